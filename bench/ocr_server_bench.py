@@ -42,15 +42,25 @@ class Server:
         context = ssl.create_default_context()
         context.check_hostname = False
         context.verify_mode = ssl.CERT_NONE
-        self.connection = http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=60)
+        self.connect = lambda: http.client.HTTPSConnection("127.0.0.1", port, context=context, timeout=60)
+        self.connection = self.connect()
         body = urllib.parse.urlencode({"grant_type": "client_credentials", "client_id": client_id,
                                        "client_secret": secret})
         self.token = self.post("/oauth/2.0/token", body)["access_token"]
 
     def post(self, path, body):
-        self.connection.request("POST", path, body,
-                                {"Content-Type": "application/x-www-form-urlencoded"})
-        return json.loads(self.connection.getresponse().read().decode("utf-8"))
+        # The server closes a connection left idle for a while (a slow command
+        # line run in between on a busy machine): open a new one then.
+        for attempt in (1, 2):
+            try:
+                self.connection.request("POST", path, body,
+                                        {"Content-Type": "application/x-www-form-urlencoded"})
+                return json.loads(self.connection.getresponse().read().decode("utf-8"))
+            except (OSError, http.client.HTTPException):
+                self.connection.close()
+                self.connection = self.connect()
+                if attempt == 2:
+                    raise
 
     def recognize(self, endpoint, picture):
         body = "image=" + urllib.parse.quote(base64.b64encode(picture).decode("ascii"), safe="")
@@ -92,22 +102,23 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-def main():
-    set_dir, port, client_id, secret, result_path, pid = sys.argv[1:7]
-    items = [json.loads(line) for line in open(os.path.join(set_dir, "manifest.jsonl"), encoding="utf-8")]
-    server = Server(int(port), client_id, secret, int(pid))
-    readers = {
-        "accurate_basic": lambda path, picture: server.recognize("accurate_basic", picture),
-        "general_basic": lambda path, picture: server.recognize("general_basic", picture),
-        "tesseract CLI": lambda path, picture: command_line(path),
-    }
-    # OCR_BENCH_READERS=accurate_basic,general_basic runs only those.
-    chosen = os.environ.get("OCR_BENCH_READERS")
-    if chosen:
-        readers = {name: read for name, read in readers.items() if name in chosen.split(",")}
+def class_order(items):
+    """What the text is first, then how it is drawn, each in the order the
+    set first shows it."""
+    order = []
+    for item in items:
+        if item["kind"] not in order:
+            order.append(item["kind"])
+    for item in items:
+        for name in item.get("classes", [item["kind"]]):
+            if name not in order:
+                order.append(name)
+    return order
+
+
+def read_all(items, set_dir, readers):
     stats = {name: {"edits": 0, "chars": 0, "times": [], "cpu": [], "capture_times": [], "capture_cpu": [],
-                    "kinds": {}} for name in readers}
-    samples = []
+                    "classes": {}, "misread": []} for name in readers}
     for item in items:
         path = os.path.join(set_dir, item["file"])
         picture = open(path, "rb").read()
@@ -123,43 +134,90 @@ def main():
             if item["capture"]:
                 entry["capture_times"].append(elapsed * 1000)
                 entry["capture_cpu"].append(cpu * 1000)
-            kind = entry["kinds"].setdefault(item["kind"], [0, 0])
-            kind[0] += edits
-            kind[1] += len(reference)
-            if name == "accurate_basic" and edits and len(samples) < 12:
-                samples.append((item["file"], item["text"], text))
+            for class_name in item.get("classes", [item["kind"]]):
+                counts = entry["classes"].setdefault(class_name, [0, 0, 0])
+                counts[0] += edits
+                counts[1] += len(reference)
+                counts[2] += 1
+            if edits:
+                entry["misread"].append((edits, item["file"], item["text"], text))
+    return stats
+
+
+def summary(entry):
+    row = {"cer": entry["edits"] / max(entry["chars"], 1),
+           "cer_by_class": {k: v[0] / max(v[1], 1) for k, v in entry["classes"].items()},
+           "median_ms": statistics.median(entry["times"]), "p95_ms": percentile(entry["times"], 0.95),
+           "cpu_median_ms": statistics.median(entry["cpu"]), "cpu_p95_ms": percentile(entry["cpu"], 0.95)}
+    if entry["capture_times"]:
+        row["capture_median_ms"] = statistics.median(entry["capture_times"])
+        row["capture_cpu_median_ms"] = statistics.median(entry["capture_cpu"])
+    return row
+
+
+def print_tables(items, stats, report):
+    names = list(stats)
+    order = class_order(items)
+    first = stats[names[0]]["classes"]
+    print("character error rate by class (white space ignored)")
+    print("%-14s %5s %6s | %s" % ("class", "pics", "chars", " ".join("%14s" % n for n in names)))
+    print("%-14s %5d %6d | %s" % ("all", len(items), stats[names[0]]["chars"],
+                                  " ".join("%13.2f%%" % (100 * report[n]["cer"]) for n in names)))
+    for class_name in order:
+        print("%-14s %5d %6d | %s" % (class_name, first[class_name][2], first[class_name][1], " ".join(
+            "%13.2f%%" % (100 * report[n]["cer_by_class"][class_name]) for n in names)))
+    print()
+    print("latency per call, ms (client wall-clock over HTTPS; server CPU; the CLI's include loading its models)")
+    print("%-15s %8s %8s %8s | %8s %8s %8s" % ("reader", "median", "p95", "800x70", "CPU med", "CPU p95",
+                                               "800x70"))
+    for name in names:
+        row = report[name]
+        print("%-15s %8.0f %8.0f %8.0f | %8.0f %8.0f %8.0f" % (
+            name, row["median_ms"], row["p95_ms"], row.get("capture_median_ms", 0), row["cpu_median_ms"],
+            row["cpu_p95_ms"], row.get("capture_cpu_median_ms", 0)))
+
+
+def print_goals(report):
+    if "accurate_basic" not in report or "tesseract CLI" not in report:
+        return
+    ours, cli = report["accurate_basic"], report["tesseract CLI"]
+    print()
+    print("accurate_basic / CLI: CER %.3f (goal <= 0.1), median latency %.3f (goal <= 0.2), "
+          "p95 latency %.3f (goal <= 0.3)" % (ours["cer"] / max(cli["cer"], 1e-9),
+                                              ours["median_ms"] / cli["median_ms"],
+                                              ours["p95_ms"] / cli["p95_ms"]))
+    over = ["%s %.2f%%" % (k, 100 * v) for k, v in ours["cer_by_class"].items()
+            if v >= (0.03 if k == "symbols" else 0.01)]
+    print("accurate_basic classes over their goal (1 %%, symbols 3 %%): %s" % (", ".join(over) or "none"))
+
+
+def main():
+    set_dir, port, client_id, secret, result_path, pid = sys.argv[1:7]
+    items = [json.loads(line) for line in open(os.path.join(set_dir, "manifest.jsonl"), encoding="utf-8")]
+    # OCR_BENCH_EVERY=N reads every Nth picture only: a quick look while developing.
+    items = items[::int(os.environ.get("OCR_BENCH_EVERY", "1"))]
+    server = Server(int(port), client_id, secret, int(pid))
+    readers = {
+        "accurate_basic": lambda path, picture: server.recognize("accurate_basic", picture),
+        "general_basic": lambda path, picture: server.recognize("general_basic", picture),
+        "tesseract CLI": lambda path, picture: command_line(path),
+    }
+    # OCR_BENCH_READERS=accurate_basic,general_basic runs only those.
+    chosen = os.environ.get("OCR_BENCH_READERS")
+    if chosen:
+        readers = {name: read for name, read in readers.items() if name in chosen.split(",")}
+    stats = read_all(items, set_dir, readers)
     lines = len([l for item in items for l in item["text"].split("\n")])
-    print("evaluation set: %d pictures, %d lines; latency measured by the client over HTTPS, "
-          "one worker" % (len(items), lines))
-    header = "%-15s %7s %8s %8s %8s %8s | %7s %7s %7s | %7s %7s %7s" % (
-        "reader", "CER", "chinese", "english", "mixed", "digits", "median", "p95", "800x70",
-        "median", "p95", "800x70")
-    print("%-56s | %-23s | %s" % ("", "wall-clock ms", "CPU ms"))
-    print(header)
-    report = {}
+    print("evaluation set: %d pictures, %d lines; one worker" % (len(items), lines))
+    report = {name: summary(entry) for name, entry in stats.items()}
+    print_tables(items, stats, report)
+    print_goals(report)
     for name, entry in stats.items():
-        kinds = {k: v[0] / v[1] for k, v in entry["kinds"].items()}
-        row = {"cer": entry["edits"] / entry["chars"], "cer_by_kind": kinds,
-               "median_ms": statistics.median(entry["times"]), "p95_ms": percentile(entry["times"], 0.95),
-               "capture_median_ms": statistics.median(entry["capture_times"]),
-               "cpu_median_ms": statistics.median(entry["cpu"]), "cpu_p95_ms": percentile(entry["cpu"], 0.95),
-               "capture_cpu_median_ms": statistics.median(entry["capture_cpu"])}
-        report[name] = row
-        print("%-15s %6.2f%% %7.2f%% %7.2f%% %7.2f%% %7.2f%% | %7.0f %7.0f %7.0f | %7.0f %7.0f %7.0f" % (
-            name, 100 * row["cer"], 100 * kinds.get("chinese", 0), 100 * kinds.get("english", 0),
-            100 * kinds.get("mixed", 0), 100 * kinds.get("digits", 0), row["median_ms"], row["p95_ms"],
-            row["capture_median_ms"], row["cpu_median_ms"], row["cpu_p95_ms"], row["capture_cpu_median_ms"]))
-    if "accurate_basic" in report and "tesseract CLI" in report:
-        ratio = report["accurate_basic"]["cer"] / max(report["tesseract CLI"]["cer"], 1e-9)
-        print("accurate_basic CER / CLI CER = %.2f (goal <= 0.5)" % ratio)
-    if "accurate_basic" in report:
-        row = report["accurate_basic"]
-        print("accurate_basic on 800x70 two-line captures: median %.0f ms wall-clock, %.0f ms CPU "
-              "(goal <= 100)" % (row["capture_median_ms"], row["capture_cpu_median_ms"]))
-    if samples:
-        print("some accurate_basic misreadings (expected -> read):")
-        for name, expected, got in samples:
-            print("  %s: %r -> %r" % (name, expected, got))
+        worst = sorted(entry["misread"], reverse=True)[:int(os.environ.get("OCR_BENCH_SAMPLES", "10"))]
+        if worst and name != "tesseract CLI":
+            print("%s's worst misreadings (expected -> read):" % name)
+            for edits, file_name, expected, got in worst:
+                print("  %s (%d): %r -> %r" % (file_name, edits, expected, got))
     with open(result_path, "w", encoding="utf-8") as out:
         json.dump(report, out, indent=1, ensure_ascii=False)
 

@@ -12,7 +12,8 @@ if [ ! -x "$server" ]; then
 fi
 set_dir="$B/bench/ocr_eval"
 mkdir -p "$B/bench/results"
-/usr/bin/python3 service/tools/render_eval_set.py "$set_dir"
+# OCR_BENCH_SEED renders a fresh set of the same make, to check against.
+/usr/bin/python3 service/tools/render_eval_set.py "$set_dir" ${OCR_BENCH_SEED:-}
 
 client_id=$(sed -n 's/^LUMISCRIBE_API_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
 secret=$(sed -n 's/^LUMISCRIBE_SECRET_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
