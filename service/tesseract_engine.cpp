@@ -10,6 +10,8 @@
 
 #include "service/image_decode.h"
 #include "service/image_prepare.h"
+#include "service/line_finder.h"
+#include "service/line_mend.h"
 #include "service/line_order.h"
 #include "service/text_cleanup.h"
 
@@ -37,6 +39,20 @@ bool has_chinese(std::string_view text) {
       return true;
   }
   return false;
+}
+
+// A reading of the Chinese model in which Chinese characters are few among
+// Latin letters: an English line with a ligature or two taken for Chinese
+// ("Se世ngs"), worth a second reading by the English model.
+bool mostly_latin(std::string_view text) {
+  int chinese = 0, other = 0;
+  for (char32_t c : utf8_to_u32(text)) {
+    if (is_cjk(c) && !is_fullwidth_punctuation(c))
+      ++chinese;
+    else if (c > U' ')
+      ++other;
+  }
+  return chinese == 0 || (chinese == 1 && other >= 4);
 }
 
 std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI &api) {
@@ -96,6 +112,34 @@ void reread_latin_lines(tesseract::TessBaseAPI &english, const GreyImage &image,
   }
 }
 
+// What a person would copy of one reading: nothing for rule strokes and
+// specks, symbols mended, Chinese clean-up.
+std::string finish(const std::string &text, float confidence, bool chinese) {
+  if (is_noise_line(text, confidence))
+    return {};
+  std::vector<std::string> cleaned = clean_lines({mend_symbols(text)}, chinese);
+  return cleaned.empty() ? std::string() : cleaned.front();
+}
+
+// The single-line mode finds the line's characters first and now and then
+// finds none in a short cell of two Chinese characters; the raw mode then
+// reads the whole cut as it is.
+void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &text,
+               float &confidence) {
+  set_image(api, cut);
+  std::unique_ptr<char[]> reading(api.GetUTF8Text());
+  text = reading ? reading.get() : "";
+  confidence = static_cast<float>(api.MeanTextConf());
+  if (text.find_first_not_of(" \n") != std::string::npos)
+    return;
+  api.SetPageSegMode(tesseract::PSM_RAW_LINE);
+  set_image(api, cut);
+  reading.reset(api.GetUTF8Text());
+  text = reading ? reading.get() : "";
+  confidence = static_cast<float>(api.MeanTextConf());
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+}
+
 } // namespace
 
 void limit_engine_threads() {
@@ -117,6 +161,69 @@ TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
 
 TesseractEngine::~TesseractEngine() = default;
 
+// One cell of a line read as one line. The accurate endpoint gives a cell
+// with no Chinese in it to the English model too.
+std::string TesseractEngine::read_cell(const GreyImage &cut, bool accurate, bool chinese) {
+  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
+  std::string reading;
+  float confidence = 0;
+  read_line(api, cut, reading, confidence);
+  if (accurate && chinese && mostly_latin(reading)) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+    // With no Chinese read at all, English is the better model for the
+    // line unless clearly less sure; over a Chinese character it has to be
+    // surer.
+    float margin = has_chinese(reading) ? -5 : 10;
+    if (latin_confidence + margin >= confidence) {
+      reading = std::move(latin);
+      confidence = latin_confidence;
+    }
+  }
+  return finish(reading, confidence, chinese);
+}
+
+// Each line the finder found, cell by cell at a height the models read well;
+// the cells of a line are joined by a space.
+std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &image,
+                                                            const LineLayout &layout, bool accurate,
+                                                            bool chinese) {
+  chinese_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  english_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  std::vector<RecognizedLine> lines;
+  for (const TextLineBox &box : layout.lines) {
+    RecognizedLine line{box.left, box.top, box.right, box.bottom, {}, 0};
+    for (const TextLineBox &cell : box.cells()) {
+      std::string text =
+          read_cell(cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight),
+                    accurate, chinese);
+      if (!text.empty())
+        line.text += (line.text.empty() ? "" : " ") + text;
+    }
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The whole picture through the engine's own page layout analysis, for
+// pictures whose lines the finder is not sure of.
+std::optional<std::vector<RecognizedLine>> TesseractEngine::read_page(GreyImage image,
+                                                                      bool accurate, bool chinese) {
+  image = accurate ? prepare_accurate(std::move(image)) : prepare_general(std::move(image));
+  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
+  set_image(api, image);
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  if (api.Recognize(nullptr) != 0)
+    return std::nullopt;
+  std::vector<RecognizedLine> lines = read_lines(api);
+  if (accurate && chinese)
+    reread_latin_lines(*english_, image, lines);
+  for (RecognizedLine &line : lines)
+    line.text = finish(line.text, line.confidence, chinese);
+  return lines;
+}
+
 RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
   auto decoded = decode_image(job.image, job.format);
   if (!decoded || decoded->empty())
@@ -125,24 +232,28 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
       decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
     return {ErrorCode::image_size, {}};
   bool accurate = job.endpoint == Endpoint::accurate;
-  GreyImage image =
-      accurate ? prepare_accurate(std::move(*decoded)) : prepare_general(std::move(*decoded));
   bool chinese = job.language == Language::chinese_english;
-  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
-  set_image(api, image);
-  api.SetPageSegMode(tesseract::PSM_AUTO);
-  if (api.Recognize(nullptr) != 0)
-    return {ErrorCode::internal, {}};
-  std::vector<RecognizedLine> lines = read_lines(api);
-  if (accurate && chinese)
-    reread_latin_lines(*english_, image, lines);
-  api.Clear();
+  GreyImage image = std::move(*decoded);
+  if (has_dark_background(image))
+    invert(image);
+  GreyImage cleaned = image;
+  LineLayout layout = find_lines(cleaned);
+  std::optional<std::vector<RecognizedLine>> lines;
+  if (layout.sure)
+    lines = read_each_line(cleaned, layout, accurate, chinese);
+  else
+    lines = read_page(std::move(image), accurate, chinese);
+  chinese_->Clear();
   english_->Clear();
-  sort_reading_order(lines);
+  if (!lines)
+    return {ErrorCode::internal, {}};
+  sort_reading_order(*lines);
   std::vector<std::string> texts;
-  for (RecognizedLine &line : lines)
-    texts.push_back(std::move(line.text));
-  return {ErrorCode::none, clean_lines(texts, chinese)};
+  for (RecognizedLine &line : *lines) {
+    if (!line.text.empty())
+      texts.push_back(std::move(line.text));
+  }
+  return {ErrorCode::none, std::move(texts)};
 }
 
 } // namespace ocr_service

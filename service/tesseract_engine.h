@@ -3,7 +3,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "service/grey_image.h"
+#include "service/line_finder.h"
+#include "service/line_order.h"
 
 #include "service/recognition_job.h"
 
@@ -23,6 +29,16 @@ public:
   RecognitionOutcome recognize(const RecognitionJob &job) override;
 
 private:
+  std::string read_cell(const GreyImage &cut, bool accurate, bool chinese);
+  std::vector<RecognizedLine> read_each_line(const GreyImage &image, const LineLayout &layout,
+                                             bool accurate, bool chinese);
+  std::optional<std::vector<RecognizedLine>> read_page(GreyImage image, bool accurate,
+                                                       bool chinese);
+
+  // The height each line is brought to before it is read.
+  static constexpr int kAccurateLineHeight = 32;
+  static constexpr int kGeneralLineHeight = 26;
+
   std::unique_ptr<tesseract::TessBaseAPI> chinese_;
   std::unique_ptr<tesseract::TessBaseAPI> english_;
 };

@@ -1,0 +1,273 @@
+#include "service/line_mend.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "service/text_cleanup.h"
+
+namespace ocr_service {
+namespace {
+
+bool is_digit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+bool is_latin(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
+bool is_han(char32_t c) {
+  return is_cjk(c) && !is_fullwidth_punctuation(c);
+}
+bool is_rule_stroke(char32_t c) {
+  switch (c) {
+  case U'|':
+  case U'_':
+  case U'-':
+  case U'=':
+  case U'~':
+  case U'¦':
+  case U'—':
+  case U'–':
+  case U'―':
+  case U'─':
+  case U'│':
+  case U'┃':
+  case U'━':
+  case U'丨':
+  case U'一':
+  case U'！':
+  case U'!':
+  case U'l':
+  case U'I':
+  case U'[':
+  case U']':
+  case U'/':
+  case U'\\':
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool has_han(const std::u32string &text) {
+  for (char32_t c : text) {
+    if (is_han(c))
+      return true;
+  }
+  return false;
+}
+
+char32_t at(const std::u32string &text, std::size_t i) {
+  return i < text.size() ? text[i] : 0;
+}
+
+// The number that starts at i (digits only), and where it ends.
+std::optional<std::int64_t> number_at(const std::u32string &text, std::size_t &i) {
+  std::size_t start = i;
+  std::int64_t value = 0;
+  while (i < text.size() && is_digit(text[i]) && i - start < 12)
+    value = value * 10 + (text[i++] - U'0');
+  if (i == start)
+    return std::nullopt;
+  return value;
+}
+
+std::size_t skip_spaces(const std::u32string &text, std::size_t i) {
+  while (i < text.size() && text[i] == U' ')
+    ++i;
+  return i;
+}
+
+// Before a number: characters the Chinese model reads for a yen sign.
+void mend_yen(std::u32string &text, bool chinese) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    bool looks = c == U'Y' || c == U'¥' || c == U'半' || c == U'圣' || c == U'壮' || c == U'羊' ||
+                 c == U'丫' || c == U'芏' || c == U'至';
+    if (!looks || !is_digit(at(text, skip_spaces(text, i + 1))))
+      continue;
+    char32_t before = i > 0 ? text[i - 1] : U' ';
+    if (is_latin(before) || is_digit(before))
+      continue; // "Y2K", "1至5"
+    if (c == U'至') {
+      // "截至2024年" is "as of"; a price has no such ending.
+      std::size_t end = skip_spaces(text, i + 1);
+      number_at(text, end);
+      if (!chinese || at(text, end) == U'年' || at(text, end) == U'月' || at(text, end) == U'日' ||
+          before == U'截' || before == U'直')
+        continue;
+    }
+    if (c != U'Y' && c != U'¥' && !chinese)
+      continue;
+    text[i] = U'￥';
+  }
+}
+
+// "26°C", "26 'C", "26C" in a Chinese line: degrees Celsius.
+void mend_celsius(std::u32string &text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (!is_digit(text[i]))
+      continue;
+    std::size_t j = skip_spaces(text, i + 1);
+    std::size_t mark = j;
+    char32_t m = at(text, j);
+    if (m == U'°' || m == U'"' || m == U'\'' || m == U'”' || m == U'“' || m == U'*' || m == U'º' ||
+        m == U'’' || m == U'o')
+      ++j;
+    if ((at(text, j) != U'C' && at(text, j) != U'c') || is_latin(at(text, j + 1)) ||
+        is_digit(at(text, j + 1)))
+      continue;
+    if (j == mark && at(text, j) == U'c')
+      continue; // "5c" alone is too little to go on
+    text = text.substr(0, i + 1) + U"℃" + text.substr(j + 1);
+  }
+}
+
+// "a ? b = c" where the sign between a and b was misread: the sign that makes
+// the sum right.
+void mend_sums(std::u32string &text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_digit(text[i]) || (i > 0 && is_digit(text[i - 1])))
+      continue;
+    std::size_t j = i;
+    auto a = number_at(text, j);
+    std::size_t sign = skip_spaces(text, j);
+    if (sign >= text.size() || is_digit(text[sign]) || text[sign] == U'=')
+      continue;
+    std::size_t k = skip_spaces(text, sign + 1);
+    auto b = number_at(text, k);
+    std::size_t equals = skip_spaces(text, k);
+    if (!b || at(text, equals) != U'=')
+      continue;
+    std::size_t m = skip_spaces(text, equals + 1);
+    auto c = number_at(text, m);
+    if (!a || !c)
+      continue;
+    char32_t s = text[sign];
+    bool fits = (s == U'+' && *a + *b == *c) || ((s == U'-' || s == U'—') && *a - *b == *c) ||
+                ((s == U'×' || s == U'x' || s == U'X' || s == U'*') && *a * *b == *c) ||
+                ((s == U'÷' || s == U'/') && *b != 0 && *a == *b * *c);
+    if (fits)
+      continue;
+    if (*a * *b == *c)
+      text[sign] = U'×';
+    else if (*b != 0 && *a == *b * *c)
+      text[sign] = U'÷';
+  }
+}
+
+// "1920x1080" and "3 x 4" in a Chinese line: a multiplication sign.
+void mend_times(std::u32string &text) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] != U'x' && text[i] != U'X')
+      continue;
+    std::size_t before = i - 1, after = skip_spaces(text, i + 1);
+    while (before > 0 && text[before] == U' ')
+      --before;
+    if (!is_digit(text[before]) || !is_digit(at(text, after)))
+      continue;
+    bool hex =
+        text[before] == U'0' && (before == 0 || !is_digit(text[before - 1])) && before + 1 == i;
+    if (!hex)
+      text[i] = U'×';
+  }
+}
+
+// "© 2024": the copyright sign read as a similar mark before a year.
+void mend_copyright(std::u32string &text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    std::size_t length = 1;
+    if (c == U'(' && (at(text, i + 1) == U'c' || at(text, i + 1) == U'C') &&
+        at(text, i + 2) == U')')
+      length = 3;
+    else if (c != U'@' && c != U'目' && c != U'©')
+      continue;
+    if (i > 0 && text[i - 1] != U' ')
+      continue;
+    std::size_t j = skip_spaces(text, i + length);
+    std::size_t end = j;
+    auto year = number_at(text, end);
+    if (year && end - j == 4 && *year >= 1900 && *year <= 2100)
+      text = text.substr(0, i) + U"©" + text.substr(i + length);
+  }
+}
+
+// A lone dot between two Chinese words: the middle dot of names and menus.
+void mend_middle_dot(std::u32string &text) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c != U'.' && c != U'•' && c != U'・' && c != U'‧' && c != U'∙' && c != U'。')
+      continue;
+    if (text[i - 1] != U' ' || text[i + 1] != U' ')
+      continue;
+    std::size_t before = i - 1, after = skip_spaces(text, i + 1);
+    while (before > 0 && text[before] == U' ')
+      --before;
+    if (is_han(text[before]) && is_han(at(text, after)))
+      text[i] = U'·';
+  }
+}
+
+// "2,3,1" for "2.3.1": groups of digits split by commas where a group after
+// the first is not three digits long cannot be thousands.
+void mend_version_commas(std::u32string &text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!is_digit(text[i]) || (i > 0 && (is_digit(text[i - 1]) || text[i - 1] == U',')))
+      continue;
+    std::size_t j = i;
+    number_at(text, j);
+    std::vector<std::size_t> commas;
+    bool thousands = true;
+    while (at(text, j) == U',' || at(text, j) == U'.') {
+      std::size_t start = j + 1, end = start;
+      if (!number_at(text, end))
+        break;
+      if (text[j] == U',') {
+        commas.push_back(j);
+        thousands = thousands && end - start == 3;
+      }
+      j = end;
+    }
+    if (commas.size() >= 2 && !thousands) {
+      for (std::size_t comma : commas)
+        text[comma] = U'.';
+    }
+    i = j;
+  }
+}
+
+} // namespace
+
+bool is_noise_line(std::string_view line, float confidence) {
+  bool strokes_only = true, has_word = false;
+  for (char32_t c : utf8_to_u32(line)) {
+    if (c == U' ' || c == U'\t' || c == U'\n' || c == U'\r')
+      continue;
+    if (is_rule_stroke(c))
+      continue;
+    strokes_only = false;
+    // Letters, digits, Chinese and symbols such as ￥ or ℃ are words; dots,
+    // commas and quotes are not.
+    has_word = has_word || is_digit(c) || is_latin(c) || is_han(c) ||
+               (c > 0x7F && !is_fullwidth_punctuation(c) && (c < 0x2000 || c > 0x206F));
+  }
+  return strokes_only || (!has_word && confidence < kNoiseConfidence);
+}
+
+std::string mend_symbols(std::string_view line) {
+  std::u32string text = utf8_to_u32(line);
+  bool chinese = has_han(text);
+  mend_yen(text, chinese);
+  mend_sums(text);
+  mend_copyright(text);
+  mend_version_commas(text);
+  if (chinese) {
+    mend_celsius(text);
+    mend_times(text);
+    mend_middle_dot(text);
+  }
+  return u32_to_utf8(text);
+}
+
+} // namespace ocr_service
