@@ -285,6 +285,14 @@ bool pieces_line_up(const std::vector<TextLineBox> &pieces, int band_height) {
   return true;
 }
 
+// Lines of one character each, one under the other: text set vertically.
+bool one_character_lines(const std::vector<TextLineBox> &lines) {
+  if (lines.size() < 3)
+    return false;
+  return std::all_of(lines.begin(), lines.end(),
+                     [](const TextLineBox &line) { return 2 * line.width() <= 3 * line.height(); });
+}
+
 } // namespace
 
 LineLayout find_lines(GreyImage &image) {
@@ -324,7 +332,7 @@ LineLayout find_lines(GreyImage &image) {
       line.gaps.emplace_back(spaced[i - 1].right, spaced[i].left);
     layout.lines.push_back(line);
   }
-  if (layout.lines.empty())
+  if (layout.lines.empty() || one_character_lines(layout.lines))
     layout.sure = false;
   return layout;
 }

@@ -89,14 +89,14 @@ void mend_yen(std::u32string &text, bool chinese) {
     char32_t before = i > 0 ? text[i - 1] : U' ';
     if (is_latin(before) || is_digit(before))
       continue; // "Y2K", "1至5"
-    if (c == U'至') {
-      // "截至2024年" is "as of"; a price has no such ending.
-      std::size_t end = skip_spaces(text, i + 1);
-      number_at(text, end);
-      if (!chinese || at(text, end) == U'年' || at(text, end) == U'月' || at(text, end) == U'日' ||
-          before == U'截' || before == U'直')
-        continue;
-    }
+    std::size_t end = skip_spaces(text, i + 1);
+    number_at(text, end);
+    if (is_latin(at(text, end)))
+      continue; // "Y2K"
+    // "截至2024年" is "as of"; a price has no such ending.
+    if (c == U'至' && (!chinese || at(text, end) == U'年' || at(text, end) == U'月' ||
+                       at(text, end) == U'日' || before == U'截' || before == U'直'))
+      continue;
     if (c != U'Y' && c != U'¥' && !chinese)
       continue;
     text[i] = U'￥';
@@ -114,8 +114,9 @@ void mend_celsius(std::u32string &text) {
     if (m == U'°' || m == U'"' || m == U'\'' || m == U'”' || m == U'“' || m == U'*' || m == U'º' ||
         m == U'’' || m == U'o')
       ++j;
+    // "3C产品" is a word, not a temperature.
     if ((at(text, j) != U'C' && at(text, j) != U'c') || is_latin(at(text, j + 1)) ||
-        is_digit(at(text, j + 1)))
+        is_digit(at(text, j + 1)) || is_han(at(text, skip_spaces(text, j + 1))))
       continue;
     if (j == mark && at(text, j) == U'c')
       continue; // "5c" alone is too little to go on
@@ -147,8 +148,11 @@ void mend_sums(std::u32string &text) {
     bool fits = (s == U'+' && *a + *b == *c) || ((s == U'-' || s == U'—') && *a - *b == *c) ||
                 ((s == U'×' || s == U'x' || s == U'X' || s == U'*') && *a * *b == *c) ||
                 ((s == U'÷' || s == U'/') && *b != 0 && *a == *b * *c);
-    if (fits)
+    if (fits) {
+      if ((s == U'x' || s == U'X') && *a * *b == *c)
+        text[sign] = U'×';
       continue;
+    }
     if (*a * *b == *c)
       text[sign] = U'×';
     else if (*b != 0 && *a == *b * *c)

@@ -161,26 +161,32 @@ TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
 
 TesseractEngine::~TesseractEngine() = default;
 
-// One cell of a line read as one line. The accurate endpoint gives a cell
-// with no Chinese in it to the English model too.
-std::string TesseractEngine::read_cell(const GreyImage &cut, bool accurate, bool chinese) {
-  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
+// One cell of a line read as one line by the line's model; in a cell with no
+// Chinese read, the accurate endpoint gives the English model its say.
+void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese,
+                               std::string &reading, float &confidence) {
+  read_line(chinese ? *chinese_ : *english_, cut, reading, confidence);
+  if (!accurate || !chinese || !mostly_latin(reading))
+    return;
+  std::string latin;
+  float latin_confidence = 0;
+  read_line(*english_, cut, latin, latin_confidence);
+  // With no Chinese read at all, English is the better model for the line
+  // unless clearly less sure; over a Chinese character it has to be surer.
+  float margin = has_chinese(reading) ? -5 : 10;
+  if (latin_confidence + margin >= confidence) {
+    reading = std::move(latin);
+    confidence = latin_confidence;
+  }
+}
+
+// The accurate endpoint reads at a larger scale than the general one.
+std::string TesseractEngine::read_cell(const GreyImage &image, const TextLineBox &cell,
+                                       bool accurate, bool chinese) {
   std::string reading;
   float confidence = 0;
-  read_line(api, cut, reading, confidence);
-  if (accurate && chinese && mostly_latin(reading)) {
-    std::string latin;
-    float latin_confidence = 0;
-    read_line(*english_, cut, latin, latin_confidence);
-    // With no Chinese read at all, English is the better model for the
-    // line unless clearly less sure; over a Chinese character it has to be
-    // surer.
-    float margin = has_chinese(reading) ? -5 : 10;
-    if (latin_confidence + margin >= confidence) {
-      reading = std::move(latin);
-      confidence = latin_confidence;
-    }
-  }
+  read_cut(cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight), accurate,
+           chinese, reading, confidence);
   return finish(reading, confidence, chinese);
 }
 
@@ -195,9 +201,7 @@ std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &ima
   for (const TextLineBox &box : layout.lines) {
     RecognizedLine line{box.left, box.top, box.right, box.bottom, {}, 0};
     for (const TextLineBox &cell : box.cells()) {
-      std::string text =
-          read_cell(cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight),
-                    accurate, chinese);
+      std::string text = read_cell(image, cell, accurate, chinese);
       if (!text.empty())
         line.text += (line.text.empty() ? "" : " ") + text;
     }

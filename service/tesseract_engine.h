@@ -29,15 +29,19 @@ public:
   RecognitionOutcome recognize(const RecognitionJob &job) override;
 
 private:
-  std::string read_cell(const GreyImage &cut, bool accurate, bool chinese);
+  void read_cut(const GreyImage &cut, bool accurate, bool chinese, std::string &reading,
+                float &confidence);
+  std::string read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
+                        bool chinese);
   std::vector<RecognizedLine> read_each_line(const GreyImage &image, const LineLayout &layout,
                                              bool accurate, bool chinese);
   std::optional<std::vector<RecognizedLine>> read_page(GreyImage image, bool accurate,
                                                        bool chinese);
 
-  // The height each line is brought to before it is read.
+  // The height each line is brought to before it is read: a line read too
+  // small or too large loses single characters (夹 read as 来).
   static constexpr int kAccurateLineHeight = 32;
-  static constexpr int kGeneralLineHeight = 26;
+  static constexpr int kGeneralLineHeight = 28;
 
   std::unique_ptr<tesseract::TessBaseAPI> chinese_;
   std::unique_ptr<tesseract::TessBaseAPI> english_;

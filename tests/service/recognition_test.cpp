@@ -1,6 +1,6 @@
 // Real recognition over HTTPS: rendered fixtures (Chinese and English lines,
-// PNG, JPEG, 24-bit BMP and the program's own 44-byte-header BMP) read by
-// Tesseract workers in the server.
+// PNG, JPEG, 24-bit BMP and the program's own 44-byte-header BMP, dark
+// themes, a ruled table, symbols) read by Tesseract workers in the server.
 #include <gtest/gtest.h>
 
 #include "service/image_decode.h"
@@ -50,6 +50,26 @@ TEST_F(RecognitionTest, ReadsRenderedLinesInEveryFormat) {
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint + c.fields);
     Reply reply = server_->recognize(c.endpoint, read_fixture(c.picture), c.fields);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(without_log_id(reply.body), expected(c.picture));
+  }
+}
+
+// What a page layout analysis gets wrong on screen crops: a dark theme's
+// lines split into fragments with "|" lines between them and an icon read as
+// a character, table rules read as text and cells run together, symbols and
+// version numbers misread, a grey and alpha PNG.
+TEST_F(RecognitionTest, ReadsScreenCropsLineByLine) {
+  struct Case {
+    const char *picture, *endpoint;
+  } cases[] = {
+      {"dark_three_lines.png", "accurate_basic"},   {"dark_three_lines.png", "general_basic"},
+      {"ruled_table.png", "accurate_basic"},        {"ruled_table.png", "general_basic"},
+      {"symbols_grey_alpha.png", "accurate_basic"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint);
+    Reply reply = server_->recognize(c.endpoint, read_fixture(c.picture));
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(without_log_id(reply.body), expected(c.picture));
   }

@@ -1,0 +1,77 @@
+#include "service/line_mend.h"
+
+#include <gtest/gtest.h>
+
+namespace ocr_service {
+namespace {
+
+TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
+  struct Case {
+    const char *read, *mended;
+  } cases[] = {
+      // A yen sign before a number.
+      {"价格：Y5755", "价格：￥5755"},
+      {"合计 半6,810.80", "合计 ￥6,810.80"},
+      {"原价 至1299.00", "原价 ￥1299.00"},
+      {"Y337.78", "￥337.78"},
+      {"¥ 12", "￥ 12"},
+      {"截至2024年", "截至2024年"}, // "as of", not a price
+      {"从1至5页", "从1至5页"},
+      {"Y2K", "Y2K"},
+      {"Total: Y", "Total: Y"},
+      {"半年", "半年"},
+      // Degrees Celsius in a Chinese line.
+      {"温度 -5\"C ~ 38°C", "温度 -5℃ ~ 38℃"},
+      {"室外温度 26C", "室外温度 26℃"},
+      {"3C 产品", "3C 产品"}, // then a word, not a temperature
+      {"Size 5C", "Size 5C"}, // an English line keeps what it reads
+      // The sum decides the sign.
+      {"84二7=12", "84÷7=12"},
+      {"84 + 7 = 12", "84 ÷ 7 = 12"},
+      {"3 x 4 = 12", "3 × 4 = 12"},
+      {"3 + 4 = 7", "3 + 4 = 7"},
+      {"8 - 2 = 7", "8 - 2 = 7"}, // no sign makes it right: left alone
+      // Multiplication between numbers in a Chinese line; hexadecimal stays.
+      {"分辨率 1920x1080", "分辨率 1920×1080"},
+      {"错误代码 0x80070005", "错误代码 0x80070005"},
+      {"Screen 1920x1080", "Screen 1920x1080"},
+      // Copyright before a year.
+      {"@ 2018 Example Inc.", "© 2018 Example Inc."},
+      {"版权所有 (c) 2023", "版权所有 © 2023"},
+      {"user@ 2018", "user@ 2018"},
+      // A middle dot between Chinese words.
+      {"首页 . 新闻 . 关于我们", "首页 · 新闻 · 关于我们"},
+      {"张三 • 产品经理", "张三 · 产品经理"},
+      {"文件.txt", "文件.txt"},
+      // Version numbers read with commas.
+      {"版本 V5,18,29", "版本 V5.18.29"},
+      {"v2,3,1", "v2.3.1"},
+      {"1,299,000", "1,299,000"},
+      {"2,048 and 1,024", "2,048 and 1,024"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    EXPECT_EQ(mend_symbols(c.read), c.mended);
+  }
+}
+
+TEST(LineMendTest, RuleStrokesAndUnsurePunctuationAreNoLines) {
+  struct Case {
+    const char *read;
+    float confidence;
+    bool noise;
+  } cases[] = {
+      {"|", 90, true},    {" | | ", 90, true}, {"___", 95, true},
+      {"——", 95, true},   {"¦", 95, true},     {"", 95, true},
+      {"., '", 30, true}, {"., '", 90, false}, // sure of it: kept
+      {"￥", 30, false},  {"。", 20, true},    {"- 3 -", 40, false},
+      {"OK", 10, false},  {"确定", 10, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    EXPECT_EQ(is_noise_line(c.read, c.confidence), c.noise);
+  }
+}
+
+} // namespace
+} // namespace ocr_service
