@@ -58,14 +58,20 @@ TEST_F(RecognitionTest, ReadsRenderedLinesInEveryFormat) {
 // What a page layout analysis gets wrong on screen crops: a dark theme's
 // lines split into fragments with "|" lines between them and an icon read as
 // a character, table rules read as text and cells run together, symbols and
-// version numbers misread, a grey and alpha PNG.
+// version numbers misread, PNGs with alpha.
 TEST_F(RecognitionTest, ReadsScreenCropsLineByLine) {
   struct Case {
     const char *picture, *endpoint;
   } cases[] = {
-      {"dark_three_lines.png", "accurate_basic"},   {"dark_three_lines.png", "general_basic"},
-      {"ruled_table.png", "accurate_basic"},        {"ruled_table.png", "general_basic"},
+      {"dark_three_lines.png", "accurate_basic"},
+      {"dark_three_lines.png", "general_basic"},
+      {"ruled_table.png", "accurate_basic"},
+      {"ruled_table.png", "general_basic"},
       {"symbols_grey_alpha.png", "accurate_basic"},
+      // A small dark crop in a wide transparent frame: laid on white, the
+      // frame would make it look like light text on a light ground.
+      {"dark_alpha_frame.png", "accurate_basic"},
+      {"dark_alpha_frame.png", "general_basic"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint);
