@@ -20,6 +20,9 @@ constexpr double kSmallBand = 0.4;
 constexpr double kNearBand = 0.35;
 // A band this many times the usual height is not one line.
 constexpr double kTallBand = 2.2;
+// Small text enlarged more than this is read worse, not better: the
+// interpolation blurs its strokes into each other.
+constexpr double kMaxLineUpscale = 1.8;
 // Gaps wider than this many line heights part the cells of a line.
 constexpr double kWideGap = 1.2;
 
@@ -367,7 +370,8 @@ GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_h
     std::copy_n(&image.pixels[static_cast<std::size_t>(y) * image.width + left], right - left,
                 &out.at(margin_x, y - top + margin_y));
   }
-  double factor = h > 0 ? std::clamp(static_cast<double>(target_height) / h, 1.0, 4.0) : 1.0;
+  double factor =
+      h > 0 ? std::clamp(static_cast<double>(target_height) / h, 1.0, kMaxLineUpscale) : 1.0;
   return factor > 1.0 ? scale_bilinear(out, factor) : out;
 }
 

@@ -40,7 +40,7 @@ struct LineLayout {
 LineLayout find_lines(GreyImage &image);
 
 // One line cut out onto a clean light margin and scaled so that the line is
-// about `target_height` pixels high (never shrunk, enlarged at most four
+// about `target_height` pixels high (never shrunk, enlarged at most 1.8
 // times): the recogniser reads a line badly when its rectangle is cut tight
 // or its characters are only a few pixels high.
 GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height);

@@ -78,12 +78,13 @@ std::size_t skip_spaces(const std::u32string &text, std::size_t i) {
   return i;
 }
 
-// Before a number: characters the Chinese model reads for a yen sign.
+// Before a number: characters the Chinese model reads for a yen sign, and
+// the sign itself, which the model sets apart from its number.
 void mend_yen(std::u32string &text, bool chinese) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
-    bool looks = c == U'Y' || c == U'¥' || c == U'半' || c == U'圣' || c == U'壮' || c == U'羊' ||
-                 c == U'丫' || c == U'芏' || c == U'至';
+    bool looks = c == U'￥' || c == U'Y' || c == U'¥' || c == U'半' || c == U'圣' || c == U'壮' ||
+                 c == U'羊' || c == U'丫' || c == U'芏' || c == U'至';
     if (!looks || !is_digit(at(text, skip_spaces(text, i + 1))))
       continue;
     char32_t before = i > 0 ? text[i - 1] : U' ';
@@ -97,9 +98,10 @@ void mend_yen(std::u32string &text, bool chinese) {
     if (c == U'至' && (!chinese || at(text, end) == U'年' || at(text, end) == U'月' ||
                        at(text, end) == U'日' || before == U'截' || before == U'直'))
       continue;
-    if (c != U'Y' && c != U'¥' && !chinese)
+    if (c != U'Y' && c != U'¥' && c != U'￥' && !chinese)
       continue;
-    text[i] = U'￥';
+    // The sign stands right before its number.
+    text = text.substr(0, i) + U"￥" + text.substr(skip_spaces(text, i + 1));
   }
 }
 

@@ -129,10 +129,10 @@ TEST(LineFinderTest, CutLineHasAMarginAndTheTargetHeight) {
   EXPECT_EQ(small.width, 54 + 2 * 6);
   EXPECT_EQ(small.height, 10 + 2 * 4);
   EXPECT_EQ(small.at(0, 0), 250); // the margin is the ground's grey
-  GreyImage enlarged = cut_line(canvas.image, line, 30);
-  EXPECT_EQ(enlarged.height, 3 * small.height);
-  GreyImage at_most_four = cut_line(canvas.image, line, 100);
-  EXPECT_EQ(at_most_four.height, 4 * small.height);
+  GreyImage enlarged = cut_line(canvas.image, line, 15);
+  EXPECT_EQ(enlarged.height, 27); // 1.5 times
+  GreyImage at_most = cut_line(canvas.image, line, 100);
+  EXPECT_EQ(at_most.height, 32); // 1.8 times at most
 }
 
 } // namespace
