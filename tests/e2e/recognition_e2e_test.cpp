@@ -175,7 +175,8 @@ TEST_F(E2eTest, EscEndsTheProgramEvenFromTheResultBox) {
 TEST_F(E2eTest, EnterInTheResultBoxBreaksTheLineAndKeepsTheWindow) {
   session.click("edit");
   run_program({"xdotool", "key", "a", "b", "Return", "c"});
-  EXPECT_EQ(session.text("edit"), "ab\r\nc");
+  // The keys may still be on their way when xdotool returns.
+  EXPECT_EQ(result_once(session, "ab\r\nc"), "ab\r\nc");
   EXPECT_TRUE(session.alive());
 }
 
