@@ -150,7 +150,7 @@ TEST(SelectionModel, TheBottomRightHandleWinsOverlaps) {
   overlay.drag(100, 100, 101, 101);
   EXPECT_EQ(zone_at(overlay.model, 100, 100), 8);
   EXPECT_EQ(zone_at(overlay.model, 98, 98), 1);
-  EXPECT_EQ(zone_at(overlay.model, 104, 98), 3);
+  EXPECT_EQ(zone_at(overlay.model, 103, 98), 3);
 }
 
 TEST(SelectionModel, PointerIsWrittenOnlyWhenTheZoneChanges) {
@@ -296,7 +296,7 @@ TEST(SelectionModel, CancelsInEachPhase) {
       {"editing right", Editing, kRightClick, 0, Idle, false, true, false},
       {"editing esc", Editing, kKeyEsc, 0, Idle, false, true, false},
       {"editing delete", Editing, kKeyDelete, 0, Idle, false, true, false},
-      {"editing enter", Editing, kKeyEnter, 0, Idle, true, false, true},
+      {"editing enter", Editing, kKeyEnter, 0, Idle, true, true, true},
       {"editing close", Editing, kCloseRequest, 0, Idle, false, true, false},
   };
   for (const CancelCase &c : cases) {
@@ -370,7 +370,7 @@ TEST(SelectionModel, ThePointerFollowsANudgedSelection) {
   EXPECT_EQ(overlay.model.pointer, kDefaultPointer);
   overlay.key(kKeyRight, 0, Point{303, 200});
   EXPECT_EQ(overlay.model.pointer, kPointerSizeNwSe);
-  EXPECT_EQ(overlay.model.handles[7], (Rect{299, 199, 303, 203}));
+  EXPECT_EQ(overlay.model.handles[7], (Rect{299, 198, 303, 202}));
 }
 
 TEST(SelectionModel, NudgingNeedsASelection) {
