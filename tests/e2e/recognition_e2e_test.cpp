@@ -166,6 +166,15 @@ TEST_F(E2eTest, KeyboardAloneRecognises) {
   EXPECT_EQ(service->requests().size(), 4u);
 }
 
+TEST_F(E2eTest, AltEscLeavesTheWindowOpen) {
+  service->answer_recognition({200, words_answer({"still here"})});
+  // Alt+Esc is the system's window switch, not a close: the keys after it
+  // still reach the window and press "开始识别".
+  run_program({"xdotool", "key", "alt+Escape", "Tab", "space"});
+  EXPECT_EQ(result_once(session, "still here\r\n"), "still here\r\n");
+  EXPECT_TRUE(session.alive());
+}
+
 TEST_F(E2eTest, EscEndsTheProgramEvenFromTheResultBox) {
   session.click("edit");
   session.key("Escape");
