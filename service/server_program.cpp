@@ -92,8 +92,8 @@ int run(HttpServer &server, OcrService &service, const ServerOptions &options, i
   {
     StopWatcher watcher([&] {
       service.start_draining();
-      say("stopping: no new connections; finishing " + std::to_string(service.in_flight()) +
-          " recognitions in flight");
+      say("stopping: no new connections; recognitions in flight: " +
+          std::to_string(service.in_flight()));
       server.stop();
     });
     served = server.run();
