@@ -51,8 +51,10 @@ void run_client(const std::string &url, const std::string &credentials, const st
   httplib::Client client(url);
   client.enable_server_certificate_verification(false);
   client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
   client.set_read_timeout(120);
-  auto token_reply = client.Post("/oauth/2.0/token", credentials, "application/x-www-form-urlencoded");
+  auto token_reply =
+      client.Post("/oauth/2.0/token", credentials, "application/x-www-form-urlencoded");
   std::string token;
   if (token_reply) {
     std::size_t at = token_reply->body.find("\"access_token\":\"");
@@ -67,7 +69,8 @@ void run_client(const std::string &url, const std::string &credentials, const st
     auto start = Clock::now();
     auto reply = client.Post("/rest/2.0/ocr/v1/accurate_basic?access_token=" + token, body,
                              "application/x-www-form-urlencoded");
-    if (!reply || reply->status != 200 || reply->body.find("\"words_result\"") == std::string::npos) {
+    if (!reply || reply->status != 200 ||
+        reply->body.find("\"words_result\"") == std::string::npos) {
       ++errors;
       continue;
     }
@@ -82,7 +85,8 @@ void run_client(const std::string &url, const std::string &credentials, const st
 
 int main(int argc, char **argv) {
   if (argc != 7) {
-    std::fprintf(stderr, "usage: %s URL CLIENT_ID CLIENT_SECRET PICTURE CLIENTS SECONDS\n", argv[0]);
+    std::fprintf(stderr, "usage: %s URL CLIENT_ID CLIENT_SECRET PICTURE CLIENTS SECONDS\n",
+                 argv[0]);
     return 2;
   }
   std::ifstream in(argv[4], std::ios::binary);

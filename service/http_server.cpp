@@ -98,6 +98,10 @@ HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> ser
   server_->new_task_queue = [connection_threads] {
     return new httplib::ThreadPool(static_cast<std::size_t>(connection_threads));
   };
+  // httplib writes a response's head and body separately; with Nagle's
+  // algorithm the body would wait for the peer's delayed acknowledgement,
+  // tens of milliseconds per request.
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_read_timeout(30);
   server_->set_write_timeout(30);

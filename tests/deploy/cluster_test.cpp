@@ -65,10 +65,11 @@ public:
     // The free port may be taken by someone else before nginx binds it.
     for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
       port_ = free_loopback_port();
-      ScriptRun run = run_cluster_script(
-          "start --instances " + std::to_string(instances) + " --listen 127.0.0.1:" +
-          std::to_string(port_) + " --dir " + dir_ + " --server " OCR_ECHO_SERVER_PROGRAM +
-          " --workers 1 --queue 16 --stop-with " + std::to_string(getpid()));
+      ScriptRun run =
+          run_cluster_script("start --instances " + std::to_string(instances) +
+                             " --listen 127.0.0.1:" + std::to_string(port_) + " --dir " + dir_ +
+                             " --server " OCR_ECHO_SERVER_PROGRAM +
+                             " --workers 1 --queue 16 --stop-with " + std::to_string(getpid()));
       started_ = run.exit_code == 0;
       output_ += run.out;
     }
@@ -108,6 +109,7 @@ std::unique_ptr<httplib::Client> client_of(const std::string &scheme_host_port) 
   auto client = std::make_unique<httplib::Client>(scheme_host_port);
   client->enable_server_certificate_verification(false);
   client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);
   client->set_connection_timeout(10);
   client->set_read_timeout(60);
   client->set_write_timeout(60);
@@ -217,7 +219,8 @@ private:
       if (reply.status != 200 || without_log_id(reply.body) != echo_answer(endpoint, width)) {
         std::lock_guard lock(mutex_);
         failures_.push_back("client " + std::to_string(client) + " request " + std::to_string(i) +
-                            (token.empty() ? " (token)" : "") + ": " + std::to_string(reply.status) + " " + reply.body);
+                            (token.empty() ? " (token)" : "") + ": " +
+                            std::to_string(reply.status) + " " + reply.body);
       }
       ++done_;
     }
@@ -289,8 +292,9 @@ TEST(ClusterTest, NoRequestIsLostWhenOneInstanceIsKilledAndAnotherStopped) {
   EXPECT_NE(stopped_log.find("lumiscribe-ocr-server: stopped\n"), std::string::npos) << stopped_log;
 
   ASSERT_TRUE(cluster.restart(1)) << cluster.output();
-  EXPECT_EQ(without_log_id(recognize(*straight_to(cluster, 1), early_token, "general_basic", 99).body),
-            echo_answer("general_basic", 99));
+  EXPECT_EQ(
+      without_log_id(recognize(*straight_to(cluster, 1), early_token, "general_basic", 99).body),
+      echo_answer("general_basic", 99));
 }
 
 } // namespace

@@ -227,11 +227,10 @@ TEST(ProgramTest, StopsGracefullyOnSigterm) {
   ASSERT_TRUE(token);
   Reply recognized;
   std::thread in_flight([&] {
-    auto result =
-        worker.Post("/rest/2.0/ocr/v1/general_basic?access_token=" +
-                        json_field(token->body, "access_token"),
-                    "image=" + percent_encode(base64_of(png_header(321, 40))),
-                    "application/x-www-form-urlencoded");
+    auto result = worker.Post("/rest/2.0/ocr/v1/general_basic?access_token=" +
+                                  json_field(token->body, "access_token"),
+                              "image=" + percent_encode(base64_of(png_header(321, 40))),
+                              "application/x-www-form-urlencoded");
     if (result)
       recognized = {result->status, result->body};
   });
