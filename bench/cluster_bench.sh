@@ -39,7 +39,7 @@ load() { "$client" "$1" "$client_id" "$secret" "$picture" "$clients" "$2"; }
 direct() {
   local server=$1 seconds=$2 port
   rm -f "$work/direct.log"
-  "$server" --listen 127.0.0.1:0 --workers 1 --queue 16 --state-dir "$work/direct" 2>"$work/direct.log" &
+  "$server" --listen 127.0.0.1:0 --workers 1 --queue 16 --state-dir "$work/direct" >/dev/null 2>"$work/direct.log" &
   server_pid=$!
   for _ in $(seq 600); do
     port=$(sed -n 's|.*listening on https://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$work/direct.log")
@@ -58,15 +58,22 @@ behind_nginx() {
   scripts/cluster start --instances "$instances" --workers 1 --queue 16 --listen "127.0.0.1:$port" \
     --dir "$work/cluster" --server "$server" --stop-with $$ >/dev/null
   load "https://127.0.0.1:$port" "$seconds"
-  scripts/cluster stop --dir "$work/cluster"
+  scripts/cluster stop --dir "$work/cluster" >/dev/null
 }
 
+rate() { awk '{print $1}' <<<"$1"; }
 {
   echo "recognitions/s with $clients clients, one worker per instance, accurate_basic on $(basename "$picture")"
   for engine in tesseract echo; do
     seconds=$([ "$engine" = echo ] && echo 5 || echo 15)
-    printf '%-9s %-28s ' "$engine" "one instance, direct HTTPS"; direct "${servers[$engine]}" "$seconds"
-    printf '%-9s %-28s ' "$engine" "nginx + 1 instance"; behind_nginx "${servers[$engine]}" 1 "$seconds"
-    printf '%-9s %-28s ' "$engine" "nginx + 2 instances"; behind_nginx "${servers[$engine]}" 2 "$seconds"
+    alone=$(direct "${servers[$engine]}" "$seconds")
+    printf '%-9s %-28s %s\n' "$engine" "one instance, direct HTTPS" "$alone"
+    one=$(behind_nginx "${servers[$engine]}" 1 "$seconds")
+    printf '%-9s %-28s %s\n' "$engine" "nginx + 1 instance" "$one"
+    two=$(behind_nginx "${servers[$engine]}" 2 "$seconds")
+    printf '%-9s %-28s %s\n' "$engine" "nginx + 2 instances" "$two"
+    awk -v e="$engine" -v a="$(rate "$alone")" -v o="$(rate "$one")" -v t="$(rate "$two")" 'BEGIN {
+      printf "%-9s nginx + 1 instance does %.2f times the direct rate; 2 instances %.2f times 1\n",
+             e, o / a, t / o }'
   done
 } | tee "$results"
