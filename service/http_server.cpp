@@ -106,6 +106,11 @@ HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> ser
   server_->set_read_timeout(30);
   server_->set_write_timeout(30);
   server_->set_keep_alive_timeout(10);
+  // httplib closes a connection after five requests by default. A balancer
+  // in front then opens a new connection every five requests, each one through
+  // httplib's short listen backlog, and a client served directly pays for a
+  // TLS handshake as often.
+  server_->set_keep_alive_max_count(100);
   add_routes();
 }
 
