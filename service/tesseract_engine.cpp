@@ -140,6 +140,20 @@ void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &t
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
 }
 
+// A second model's reading of the same cut replaces the first when the
+// second model is surer of it.
+void take_surer_reading(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading,
+                        float &confidence) {
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  std::string other;
+  float other_confidence = 0;
+  read_line(api, cut, other, other_confidence);
+  if (other_confidence > confidence) {
+    reading = std::move(other);
+    confidence = other_confidence;
+  }
+}
+
 } // namespace
 
 void limit_engine_threads() {
@@ -151,7 +165,8 @@ void limit_engine_threads() {
 }
 
 TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
-    : chinese_(load_model(tessdata_dir, "chi_sim")), english_(load_model(tessdata_dir, "eng")) {
+    : chinese_(load_model(tessdata_dir, "chi_sim")), english_(load_model(tessdata_dir, "eng")),
+      han_script_(load_model(tessdata_dir, "HanS")) {
   // OpenMP's limits are kept per thread, and an engine is used only by the
   // thread that makes it: no parallel level at all there, which also holds
   // for the regions that ask for their own thread count.
@@ -161,11 +176,17 @@ TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
 
 TesseractEngine::~TesseractEngine() = default;
 
-// One cell of a line read as one line by the line's model; in a cell with no
-// Chinese read, the accurate endpoint gives the English model its say.
+// One cell of a line read as one line by the line's model. The accurate
+// endpoint asks the Han-script model about a Chinese cell the Chinese model is
+// unsure of: the two were trained apart and seldom miss the same character
+// (the script model reads digits, Latin words and signs among Chinese better,
+// the Chinese model rarer characters), so the surer of the two readings is
+// kept. In a cell with no Chinese read, the English model has its say.
 void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese,
                                std::string &reading, float &confidence) {
   read_line(chinese ? *chinese_ : *english_, cut, reading, confidence);
+  if (accurate && chinese && confidence < kSecondOpinionConfidence)
+    take_surer_reading(*han_script_, cut, reading, confidence);
   if (!accurate || !chinese || !mostly_latin(reading))
     return;
   std::string latin;
@@ -249,6 +270,7 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
     lines = read_page(std::move(image), accurate, chinese);
   chinese_->Clear();
   english_->Clear();
+  han_script_->Clear();
   if (!lines)
     return {ErrorCode::internal, {}};
   sort_reading_order(*lines);

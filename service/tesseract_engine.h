@@ -42,9 +42,15 @@ private:
   // small or too large loses single characters (夹 read as 来).
   static constexpr int kAccurateLineHeight = 32;
   static constexpr int kGeneralLineHeight = 28;
+  // Below this mean confidence a Chinese cell is read by the second model
+  // too; above it the two agree nearly always and the second reading would
+  // only cost time.
+  static constexpr float kSecondOpinionConfidence = 85;
 
   std::unique_ptr<tesseract::TessBaseAPI> chinese_;
   std::unique_ptr<tesseract::TessBaseAPI> english_;
+  // Han script (Chinese with the Latin letters, digits and signs around it).
+  std::unique_ptr<tesseract::TessBaseAPI> han_script_;
 };
 
 // Keeps OpenMP to one thread for the whole process: each worker is one core's
