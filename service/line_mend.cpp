@@ -81,6 +81,14 @@ std::size_t skip_spaces(const std::u32string &text, std::size_t i) {
 // Before a number: characters the Chinese model reads for a yen sign, and
 // the sign itself, which the model sets apart from its number.
 void mend_yen(std::u32string &text, bool chinese) {
+  // A price has one sign: the sign read twice ("¥￥5469") is one sign.
+  auto is_yen = [](char32_t c) { return c == U'￥' || c == U'¥'; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t next = skip_spaces(text, i + 1);
+    if (is_yen(text[i]) && is_yen(at(text, next)) &&
+        is_digit(at(text, skip_spaces(text, next + 1))))
+      text.erase(i, next - i);
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     bool looks = c == U'￥' || c == U'Y' || c == U'¥' || c == U'半' || c == U'圣' || c == U'壮' ||
@@ -162,12 +170,17 @@ void mend_sums(std::u32string &text) {
   }
 }
 
-// "1920x1080" and "3 x 4" in a Chinese line: a multiplication sign.
+// "1920x1080" and "3 x 4" in a Chinese line: a multiplication sign; the sign
+// read twice ("1920xX1080") is one sign.
 void mend_times(std::u32string &text) {
+  auto is_times = [](char32_t c) { return c == U'x' || c == U'X' || c == U'×'; };
   for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-    if (text[i] != U'x' && text[i] != U'X')
+    if (!is_times(text[i]))
       continue;
-    std::size_t before = i - 1, after = skip_spaces(text, i + 1);
+    std::size_t length = is_times(text[i + 1]) ? 2 : 1;
+    if (length == 1 && text[i] == U'×')
+      continue;
+    std::size_t before = i - 1, after = skip_spaces(text, i + length);
     while (before > 0 && text[before] == U' ')
       --before;
     if (!is_digit(text[before]) || !is_digit(at(text, after)))
@@ -175,7 +188,7 @@ void mend_times(std::u32string &text) {
     bool hex =
         text[before] == U'0' && (before == 0 || !is_digit(text[before - 1])) && before + 1 == i;
     if (!hex)
-      text[i] = U'×';
+      text.replace(i, length, U"×");
   }
 }
 

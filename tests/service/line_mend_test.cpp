@@ -21,6 +21,8 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"Y2K", "Y2K"},
       {"Total: Y", "Total: Y"},
       {"半年", "半年"},
+      {"现价 ¥￥5469", "现价 ￥5469"}, // one sign read twice
+      {"¥ ￥ 12", "￥12"},
       // Degrees Celsius in a Chinese line.
       {"温度 -5\"C ~ 38°C", "温度 -5℃ ~ 38℃"},
       {"室外温度 26C", "室外温度 26℃"},
@@ -36,6 +38,9 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"分辨率 1920x1080", "分辨率 1920×1080"},
       {"错误代码 0x80070005", "错误代码 0x80070005"},
       {"Screen 1920x1080", "Screen 1920x1080"},
+      {"分辨率 1920xX1080", "分辨率 1920×1080"}, // one sign read twice
+      {"分辨率 1920 x× 1080", "分辨率 1920 × 1080"},
+      {"尺寸 30×5 cm", "尺寸 30×5 cm"},
       // Copyright before a year.
       {"@ 2018 Example Inc.", "© 2018 Example Inc."},
       {"版权所有 (c) 2023", "版权所有 © 2023"},
