@@ -75,8 +75,8 @@ bool LumiscribeSession::start() {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     program_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"wine", directory_ + "/lumiscribe.exe"});
-    probe_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"wine", e2e_settings().probe}, true);
+    probe_ = std::make_unique<ChildProcess>(std::vector<std::string>{"wine", e2e_settings().probe},
+                                            true);
     if (command("wait 30000") == "ok")
       return true;
     std::fprintf(stderr, "e2e: start %d of Lumiscribe showed no window in 30 s\n", attempt);
@@ -105,6 +105,24 @@ bool LumiscribeSession::checked(const std::string &selector) {
 
 bool LumiscribeSession::press(const std::string &selector) {
   return command("press " + selector) == "ok";
+}
+
+std::string LumiscribeSession::press_answer(const std::string &selector) {
+  return command("press " + selector);
+}
+
+std::optional<LumiscribeSession::MessageBoxTexts> LumiscribeSession::message_box() {
+  std::string answer = command("box");
+  if (answer.rfind("ok ", 0) != 0)
+    return std::nullopt;
+  std::istringstream parts(answer.substr(3));
+  std::string caption, text;
+  parts >> caption >> text;
+  return MessageBoxTexts{from_hex(caption), from_hex(text)};
+}
+
+bool LumiscribeSession::dismiss_message_box() {
+  return command("dismiss") == "ok";
 }
 
 ScreenRect LumiscribeSession::rect(const std::string &selector) {

@@ -9,9 +9,16 @@
 //   lines SELECTOR          ok N, then the text's N lines as UTF-8
 //   checked SELECTOR        ok 1 or ok 0
 //   enabled SELECTOR        ok 1 or ok 0
-//   press SELECTOR          clicks a button; answers once its handler is done
+//   press SELECTOR          clicks a button; answers "ok" once its handler is
+//                           done, or "ok box" as soon as the handler shows a
+//                           message box (the handler then waits for it)
+//   box                     ok CAPTION TEXT (each UTF-8 in hex) of the message
+//                           box owned by the main window, or error no box
+//   dismiss                 presses the message box's OK and answers once the
+//                           handler that showed it is done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
 //   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen)
+//   cursor                  ok wait when the wait pointer shows, else ok other
 //   close                   asks the main window to close
 //   quit                    ends the probe
 //
@@ -23,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +147,101 @@ std::string hex(const std::string &bytes) {
   return out;
 }
 
+// A message box (class #32770) that the main window owns.
+HWND message_box(HWND main) {
+  struct OwnedBox {
+    HWND owner;
+    HWND found = nullptr;
+  } search{main};
+  EnumWindows(
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        auto &s = *reinterpret_cast<OwnedBox *>(parameter);
+        if (class_of(hwnd) == L"#32770" && GetWindow(hwnd, GW_OWNER) == s.owner &&
+            IsWindowVisible(hwnd)) {
+          s.found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The box's message: the texts of its static controls (the icon has none).
+std::wstring message_box_text(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        if (_wcsicmp(class_of(hwnd).c_str(), L"Static") == 0)
+          *reinterpret_cast<std::wstring *>(parameter) += window_text(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+// A click whose handler is still running, pressed by `press`.
+struct PendingPress {
+  HWND button = nullptr;
+  bool done = false;
+  HANDLE thread = nullptr;
+};
+PendingPress *pending = nullptr;
+
+DWORD WINAPI click_and_wait(void *parameter) {
+  auto *press = static_cast<PendingPress *>(parameter);
+  DWORD_PTR result = 0;
+  press->done = SendMessageTimeoutW(press->button, BM_CLICK, 0, 0, SMTO_BLOCK, 300000, &result);
+  return 0;
+}
+
+// Waits for the pending click's handler; false when it did not end in time.
+bool finish_pending(DWORD milliseconds) {
+  if (!pending)
+    return true;
+  bool ended = WaitForSingleObject(pending->thread, milliseconds) == WAIT_OBJECT_0;
+  ended = ended && pending->done;
+  CloseHandle(pending->thread);
+  delete pending;
+  pending = nullptr;
+  return ended;
+}
+
+void press(HWND main, HWND button) {
+  if (!finish_pending(300000)) {
+    reply("error earlier press timed out");
+    return;
+  }
+  pending = new PendingPress{button};
+  pending->thread = CreateThread(nullptr, 0, click_and_wait, pending, 0, nullptr);
+  // Answers when the click's handler has returned (a recognition included),
+  // or when it shows a message box and waits for the user.
+  for (int waited = 0; waited < 300000; waited += 10) {
+    if (WaitForSingleObject(pending->thread, 10) == WAIT_OBJECT_0) {
+      reply(finish_pending(0) ? "ok" : "error press timed out");
+      return;
+    }
+    if (message_box(main)) {
+      reply("ok box");
+      return;
+    }
+  }
+  reply("error press timed out");
+}
+
+void box_command(HWND main, const std::string &command) {
+  HWND box = message_box(main);
+  if (!box) {
+    reply("error no box");
+  } else if (command == "box") {
+    reply("ok " + hex(to_utf8(window_text(box))) + " " + hex(to_utf8(message_box_text(box))));
+  } else {
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    reply(finish_pending(300000) ? "ok" : "error handler did not end");
+  }
+}
+
 void wait_for_main(int milliseconds) {
   for (int waited = 0; waited <= milliseconds; waited += 50) {
     if (main_window()) {
@@ -187,10 +290,7 @@ void control_command(const std::string &command, HWND hwnd, std::istringstream &
   } else if (command == "enabled") {
     reply(IsWindowEnabled(hwnd) ? "ok 1" : "ok 0");
   } else if (command == "press") {
-    DWORD_PTR result = 0;
-    // Answers when the click's handler has returned (a recognition included).
-    bool done = SendMessageTimeoutW(hwnd, BM_CLICK, 0, 0, SMTO_BLOCK, 300000, &result);
-    reply(done ? "ok" : "error press timed out");
+    press(GetAncestor(hwnd, GA_ROOT), hwnd);
   } else if (command == "rect") {
     RECT rect;
     GetWindowRect(hwnd, &rect);
@@ -217,6 +317,13 @@ bool run_command(const std::string &line) {
     wait_for_main(milliseconds);
     return true;
   }
+  if (command == "cursor") {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    bool wait = GetCursorInfo(&info) && info.hCursor == LoadCursorW(nullptr, IDC_WAIT);
+    reply(wait ? "ok wait" : "ok other");
+    return true;
+  }
   HWND main = main_window();
   if (command == "alive") {
     reply(main ? "ok 1" : "ok 0");
@@ -224,6 +331,10 @@ bool run_command(const std::string &line) {
   }
   if (!main) {
     reply("error no main window");
+    return true;
+  }
+  if (command == "box" || command == "dismiss") {
+    box_command(main, command);
     return true;
   }
   if (command == "close") {
