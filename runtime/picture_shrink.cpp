@@ -26,12 +26,12 @@ void add_row(const std::uint32_t *row, const std::vector<int> &column_start, Sum
 }
 
 std::uint32_t composed(const Sums &sum, std::uint64_t count, std::uint32_t background) {
-  // Every value is in 0..255 * 255 * count; the background fills what the
-  // sources' alpha leaves uncovered.
-  const std::uint64_t whole = 255 * 255 * count;
-  const std::uint64_t uncovered = 255 * count - sum.alpha;
+  // Each source adds colour * alpha, and the background shows through by
+  // 255 - alpha; the whole is 255 per source.
+  const std::uint64_t whole = 255 * count;
+  const std::uint64_t uncovered = whole - sum.alpha;
   auto channel = [&](std::uint64_t premultiplied, std::uint32_t back) {
-    return std::uint32_t((premultiplied + back * 255 * uncovered + whole / 2) / whole);
+    return std::uint32_t((premultiplied + back * uncovered + whole / 2) / whole);
   };
   return 0xFF000000u | channel(sum.red, background >> 16 & 0xFF) << 16 |
          channel(sum.green, background >> 8 & 0xFF) << 8 | channel(sum.blue, background & 0xFF);
