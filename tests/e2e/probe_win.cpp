@@ -18,7 +18,7 @@
 //                           handler that showed it is done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
 //   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen)
-//   cursor                  ok wait when the wait pointer shows, else ok other
+//   cursor                  ok HANDLE: the pointer shown now, as a number
 //   close                   asks the main window to close
 //   quit                    ends the probe
 //
@@ -26,6 +26,7 @@
 // "button:TEXT" / "radio:TEXT" with the control's caption in UTF-8.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -71,12 +72,21 @@ std::wstring class_of(HWND hwnd) {
   return name;
 }
 
+// A top-level window's caption as the system keeps it: asks the window
+// nothing, so it answers while the program is busy (a press waiting for the
+// service).
+std::wstring caption_of(HWND hwnd) {
+  wchar_t caption[256] = {};
+  GetWindowTextW(hwnd, caption, 256);
+  return caption;
+}
+
 HWND main_window() {
   HWND found = nullptr;
   EnumWindows(
       [](HWND hwnd, LPARAM result) -> BOOL {
         if (class_of(hwnd) == L"LumiscribeWindow" &&
-            window_text(hwnd).rfind(L"Lumiscribe", 0) == 0) {
+            caption_of(hwnd).rfind(L"Lumiscribe", 0) == 0) {
           *reinterpret_cast<HWND *>(result) = hwnd;
           return FALSE;
         }
@@ -318,10 +328,12 @@ bool run_command(const std::string &line) {
     return true;
   }
   if (command == "cursor") {
+    // The handle alone: another process's cursor cannot be looked into, but
+    // a change of handle while the mouse stays put is a change of shape.
     CURSORINFO info{};
     info.cbSize = sizeof info;
-    bool wait = GetCursorInfo(&info) && info.hCursor == LoadCursorW(nullptr, IDC_WAIT);
-    reply(wait ? "ok wait" : "ok other");
+    GetCursorInfo(&info);
+    reply("ok " + std::to_string(reinterpret_cast<std::uintptr_t>(info.hCursor)));
     return true;
   }
   HWND main = main_window();

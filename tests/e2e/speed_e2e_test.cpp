@@ -98,6 +98,13 @@ private:
 
 TEST_F(E2eTest, DISABLED_SlowServiceShowsPreviewAndWaitPointer) {
   session.put_picture(capture_bmp(noisy_capture(1920, 1080)));
+  // A first press loads what every press needs (script engine, internet
+  // and imaging components); then the preview shows the built-in picture,
+  // so the capture's arrival there can be seen.
+  ASSERT_TRUE(session.press(kRecogniseButton));
+  ASSERT_TRUE(session.press(kAboutButton));
+  ASSERT_TRUE(session.press(kClearButton));
+  service->forget_requests();
   service->answer_recognition({200, words_answer({"slow"}), "application/json", 300});
   ScreenRect main = session.rect("main");
   run_program({"xdotool", "mousemove", std::to_string((main.left + main.right) / 2),
@@ -106,7 +113,7 @@ TEST_F(E2eTest, DISABLED_SlowServiceShowsPreviewAndWaitPointer) {
   std::string pixel_at = "pixel picture " + std::to_string((box.right - box.left) / 2) + " " +
                          std::to_string((box.bottom - box.top) / 2);
   Observer observer;
-  std::string background = observer.ask(pixel_at);
+  std::string before = observer.ask(pixel_at);
   std::string pointer_before = observer.ask("cursor");
 
   Clock::time_point pressed = Clock::now();
@@ -115,11 +122,11 @@ TEST_F(E2eTest, DISABLED_SlowServiceShowsPreviewAndWaitPointer) {
   std::string preview_pixel;
   while (press.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
     std::string pixel = observer.ask(pixel_at);
-    if (preview_after < 0 && pixel != background) {
+    if (preview_after < 0 && pixel != before) {
       preview_after = ms(Clock::now() - pressed);
       preview_pixel = pixel;
     }
-    if (wait_after < 0 && observer.ask("cursor") == "ok wait")
+    if (wait_after < 0 && observer.ask("cursor") != pointer_before)
       wait_after = ms(Clock::now() - pressed);
   }
   ASSERT_TRUE(press.get());
@@ -130,10 +137,10 @@ TEST_F(E2eTest, DISABLED_SlowServiceShowsPreviewAndWaitPointer) {
   EXPECT_EQ(session.text("edit"), "slow\r\n");
   std::printf("a service that takes 300 ms, 1920x1080 capture:\n");
   std::printf("  press to last line                      %8.1f ms\n", total);
-  std::printf("  preview shows the picture after         %8.1f ms  (%s, background %s)\n",
-              preview_after, preview_pixel.c_str(), background.c_str());
-  std::printf("  wait pointer shows after                %8.1f ms  (before the press: %s)\n",
-              wait_after, pointer_before.c_str());
+  std::printf("  preview shows the picture after         %8.1f ms  (%s, before the press %s)\n",
+              preview_after, preview_pixel.c_str(), before.c_str());
+  std::printf("  pointer changes (wait) after            %8.1f ms  (back to the one before: %s)\n",
+              wait_after, observer.ask("cursor") == pointer_before ? "yes" : "no");
   std::printf("  the service's answer left after         %8.1f ms  (while waiting: %s)\n",
               answer_leaves,
               preview_after >= 0 && preview_after < answer_leaves ? "preview shown"
