@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "ocr/ocr_protocol.h"
 #include "ocr/upload_picture.h"
+#include "runtime/picture_palette.h"
+#include "runtime/picture_shrink.h"
 #include "runtime/window.h"
 
 namespace {
@@ -102,16 +105,29 @@ void measure(int width, int height) {
     ProcessEvents();
     preview.set_picture(picture);
   });
+  std::vector<PictureFrame> frames;
+  double decode = median_ms([&] { frames = decode_picture(picture, true); });
+  PictureRect place = picture_fit(481 - 2, 448 - 2, width, height);
+  double fit = median_ms([&] {
+    if (place.width < width)
+      picture_shrink_over(frames[0].image, place.width, place.height, 0xF0F0F0);
+  });
+  std::optional<PicturePalette> palette;
+  double colours = median_ms([&] { palette = PicturePalette::of(frames[0].image); });
   double png = median_ms([&] { upload = upload_picture(picture, preview); });
   double encode = median_ms([&] { body = recognition_body(upload); });
   DeleteFileA(path.c_str());
   std::printf("%dx%d capture (%zu bytes), median of %d runs:\n", width, height, picture.size(),
               kRuns);
-  std::printf("  read the picture file              %8.1f ms\n", read);
-  std::printf("  show it in the preview (decode, fit, paint) %8.1f ms\n", show);
-  std::printf("  picture that travels (%zu bytes)    %8.1f ms\n", upload.size(), png);
+  std::printf("  read the picture file                 %8.1f ms\n", read);
+  std::printf("  show it in the preview                %8.1f ms\n", show);
+  std::printf("    of which decoding                   %8.1f ms\n", decode);
+  std::printf("    of which shrinking to fit           %8.1f ms\n", fit);
+  std::printf("  PNG that travels (%zu bytes)     %8.1f ms\n", upload.size(), png);
+  std::printf("    of which finding %3zu colours        %8.1f ms\n",
+              palette ? palette->colours().size() : std::size_t(0), colours);
   std::printf("  request body, Base64 + URL (%zu bytes) %8.1f ms\n", body.size(), encode);
-  std::printf("  sum                                %8.1f ms\n", read + show + png + encode);
+  std::printf("  sum                                   %8.1f ms\n", read + show + png + encode);
 }
 
 } // namespace
