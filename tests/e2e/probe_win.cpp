@@ -17,7 +17,8 @@
 //   dismiss                 presses the message box's OK and answers once the
 //                           handler that showed it is done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
-//   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen)
+//   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen;
+//                           answers while the program is busy)
 //   cursor                  ok HANDLE: the pointer shown now, as a number
 //   close                   asks the main window to close
 //   quit                    ends the probe
@@ -31,7 +32,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,28 +72,37 @@ std::wstring class_of(HWND hwnd) {
   return name;
 }
 
-// A top-level window's caption as the system keeps it: asks the window
-// nothing, so it answers while the program is busy (a press waiting for the
-// service).
-std::wstring caption_of(HWND hwnd) {
+bool is_main_window(HWND hwnd, bool ask_the_window) {
+  if (class_of(hwnd) != L"LumiscribeWindow")
+    return false;
+  if (ask_the_window)
+    return window_text(hwnd).rfind(L"Lumiscribe", 0) == 0;
+  // The caption as the system keeps it: asks the window nothing, so it
+  // answers while the program is busy (a press waiting for the service).
   wchar_t caption[256] = {};
   GetWindowTextW(hwnd, caption, 256);
-  return caption;
+  return std::wstring(caption).rfind(L"Lumiscribe", 0) == 0;
 }
 
-HWND main_window() {
-  HWND found = nullptr;
+// The main window. Asking the window itself for its caption passes over a
+// window left behind by a program that is ending; `busy_ok` looks without
+// asking, for looking at a window whose program is busy.
+HWND main_window(bool busy_ok = false) {
+  struct Wanted {
+    bool busy_ok;
+    HWND found = nullptr;
+  } wanted{busy_ok};
   EnumWindows(
-      [](HWND hwnd, LPARAM result) -> BOOL {
-        if (class_of(hwnd) == L"LumiscribeWindow" &&
-            caption_of(hwnd).rfind(L"Lumiscribe", 0) == 0) {
-          *reinterpret_cast<HWND *>(result) = hwnd;
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        auto &w = *reinterpret_cast<Wanted *>(parameter);
+        if (is_main_window(hwnd, !w.busy_ok)) {
+          w.found = hwnd;
           return FALSE;
         }
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&wanted));
+  return wanted.found;
 }
 
 struct Search {
@@ -336,7 +345,7 @@ bool run_command(const std::string &line) {
     reply("ok " + std::to_string(reinterpret_cast<std::uintptr_t>(info.hCursor)));
     return true;
   }
-  HWND main = main_window();
+  HWND main = main_window(command == "pixel");
   if (command == "alive") {
     reply(main ? "ok 1" : "ok 0");
     return true;
