@@ -1,8 +1,6 @@
 // lumiscribe-ocr-server: the OCR service protocol on a local recogniser, so
 // that Lumiscribe works with no cloud account and no internet.
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "service/image_decode.h"
 #include "service/ocr_service.h"
 #include "service/server_options.h"
+#include "service/stop_signal.h"
 #include "service/tesseract_engine.h"
 #include "service/token_issuer.h"
 #include "service/worker_pool.h"
@@ -39,16 +38,6 @@ ServerOptions built_in_defaults() {
 int fail(const std::string &message) {
   std::fprintf(stderr, "lumiscribe-ocr-server: %s\n", message.c_str());
   return 1;
-}
-
-// SIGINT and SIGTERM are taken by one thread that stops the server; every
-// other thread has them blocked.
-sigset_t stop_signals() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  return signals;
 }
 
 int serve(const ServerOptions &options) {
@@ -86,16 +75,11 @@ int serve(const ServerOptions &options) {
     return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
   std::fprintf(stderr, "lumiscribe-ocr-server: listening on https://%s:%d with %d worker%s\n",
                options.host.c_str(), port, workers, workers == 1 ? "" : "s");
-  sigset_t signals = stop_signals();
-  std::thread stopper([&] {
-    int signal = 0;
-    sigwait(&signals, &signal);
-    server.stop();
-  });
-  bool served = server.run();
-  // A stop that did not come from a signal still has to release the waiter.
-  pthread_kill(stopper.native_handle(), SIGTERM);
-  stopper.join();
+  bool served = false;
+  {
+    StopWatcher watcher([&server] { server.stop(); });
+    served = server.run();
+  }
   return served ? 0 : fail("the server stopped unexpectedly");
 }
 
@@ -117,9 +101,7 @@ int main(int argc, char **argv) {
     std::printf("lumiscribe-ocr-server %s\n", LUMISCRIBE_VERSION);
     return 0;
   }
-  std::signal(SIGPIPE, SIG_IGN);
-  sigset_t signals = stop_signals();
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  block_stop_signals();
   limit_engine_threads();
   quiet_image_library();
   return serve(*parsed.options);
