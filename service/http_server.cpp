@@ -86,8 +86,15 @@ void refuse_large_body(OcrService &service, httplib::Response &res) {
 
 HttpServer::HttpServer(OcrService &service, const std::string &cert_file,
                        const std::string &key_file, int connection_threads)
-    : service_(service),
-      server_(std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str())) {
+    : HttpServer(service, std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str()),
+                 connection_threads) {}
+
+HttpServer::HttpServer(OcrService &service, int connection_threads)
+    : HttpServer(service, std::make_unique<httplib::Server>(), connection_threads) {}
+
+HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
+                       int connection_threads)
+    : service_(service), server_(std::move(server)) {
   server_->new_task_queue = [connection_threads] {
     return new httplib::ThreadPool(static_cast<std::size_t>(connection_threads));
   };
@@ -135,6 +142,10 @@ void HttpServer::add_routes() {
       send(res, service_.recognize(endpoint, query_of(req.target), *body));
     });
   }
+  server_->Get("/healthz", [this](const Request &, Response &res) {
+    send(res, service_.health());
+    res.set_header("Cache-Control", "no-store");
+  });
   server_->set_error_handler([this](const Request &, Response &res) {
     // Unknown paths and methods. Answers of the endpoints themselves (the
     // token exchange's 400 and 401) keep their own body.

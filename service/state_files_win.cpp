@@ -8,49 +8,15 @@
 
 #include "runtime/win_handles.h"
 #include "service/certificate.h"
+#include "service/user_access_win.h"
 #include "service/windows_text_win.h"
 
 namespace ocr_service {
 namespace {
 
-struct LocalMemoryDeleter {
-  void operator()(void *memory) const { LocalFree(memory); }
-};
 struct CoTaskMemoryDeleter {
   void operator()(void *memory) const { CoTaskMemFree(memory); }
 };
-
-// The SID of the user this process runs as, in its string form.
-std::wstring current_user_sid() {
-  HANDLE raw_token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw_token))
-    return {};
-  KernelHandle token(raw_token);
-  DWORD size = 0;
-  GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-  std::unique_ptr<BYTE[]> buffer(new BYTE[size ? size : 1]);
-  if (!GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size))
-    return {};
-  wchar_t *text = nullptr;
-  if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(buffer.get())->User.Sid, &text))
-    return {};
-  std::unique_ptr<wchar_t, LocalMemoryDeleter> owned(text);
-  return owned.get();
-}
-
-// An access list that lets the user alone (not even Administrators or
-// SYSTEM by inheritance) at the file: what mode 0600 is on POSIX.
-std::unique_ptr<void, LocalMemoryDeleter> user_only_descriptor() {
-  std::wstring sid = current_user_sid();
-  if (sid.empty())
-    return nullptr;
-  std::wstring sddl = L"D:P(A;;FA;;;" + sid + L")";
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
-                                                            &descriptor, nullptr))
-    return nullptr;
-  return std::unique_ptr<void, LocalMemoryDeleter>(descriptor);
-}
 
 bool write_all(HANDLE file, const std::string &contents) {
   DWORD wrote = 0;

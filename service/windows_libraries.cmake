@@ -15,4 +15,4 @@ target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${deps}/include
 target_compile_definitions(ocr_server_libraries INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 target_link_libraries(ocr_server_libraries INTERFACE
   ${tesseract_library} ${leptonica_library} ${deps}/lib/libssl.a ${deps}/lib/libcrypto.a
-  ws2_32 crypt32 bcrypt advapi32 user32 ole32 windowscodecs uuid)
+  ws2_32 crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)
