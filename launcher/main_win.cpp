@@ -3,9 +3,11 @@
 // starts lumiscribe-ocr-server.exe from its own folder (no console window),
 // waits for it to answer, runs lumiscribe.exe, and stops the server when the
 // program ends. A server that was already answering is left alone.
-#include <shlobj.h>
-#include <windows.h>
 #include <winsock2.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
 #include <ws2tcpip.h>
 
 #include <memory>

@@ -1,7 +1,8 @@
 #include "service/picture_reader.h"
 
-#include <wincodec.h>
 #include <windows.h>
+
+#include <wincodec.h>
 
 #include <leptonica/allheaders.h>
 

@@ -1,6 +1,7 @@
 #include "service/private_file.h"
 
 #include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -37,8 +38,8 @@ PrivateFileResult create_private_file(const std::string &path, const std::string
   std::wstring temporary = final_name + L".tmp" + std::to_wstring(GetCurrentProcessId());
   std::unique_ptr<void, LocalMemoryDeleter> descriptor = user_only_descriptor();
   if (!descriptor) {
-    error = "cannot make an access list for the current user: " +
-            windows_error_text(GetLastError());
+    error =
+        "cannot make an access list for the current user: " + windows_error_text(GetLastError());
     return PrivateFileResult::failed;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
@@ -75,9 +76,8 @@ PrivateFileResult create_private_file(const std::string &path, const std::string
 bool readable_by_others(const std::string &path) {
   PACL acl = nullptr;
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (GetNamedSecurityInfoW(wide_of_utf8(path).c_str(), SE_FILE_OBJECT,
-                            DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr,
-                            &descriptor) != ERROR_SUCCESS)
+  if (GetNamedSecurityInfoW(wide_of_utf8(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
     return false;
   std::unique_ptr<void, LocalMemoryDeleter> owned(descriptor);
   if (!acl)

@@ -1,8 +1,8 @@
 #include "service/state_files.h"
 
-#include <sddl.h>
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 #include <memory>
 

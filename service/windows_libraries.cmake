@@ -12,7 +12,10 @@ endforeach()
 
 add_library(ocr_server_libraries INTERFACE)
 target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${deps}/include)
-target_compile_definitions(ocr_server_libraries INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
+# The POSIX reentrant time functions (gmtime_r), which MinGW's headers give
+# under this name.
+target_compile_definitions(ocr_server_libraries INTERFACE
+  CPPHTTPLIB_OPENSSL_SUPPORT _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 target_link_libraries(ocr_server_libraries INTERFACE
   ${tesseract_library} ${leptonica_library} ${deps}/lib/libssl.a ${deps}/lib/libcrypto.a
   ws2_32 crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)

@@ -1,7 +1,8 @@
 #include "test_platform.h"
 
-#include <windows.h>
 #include <winsock2.h>
+
+#include <windows.h>
 
 #include <filesystem>
 
