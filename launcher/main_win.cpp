@@ -74,7 +74,7 @@ KernelHandle open_server_log() {
 
 // A process started from our folder. The server goes into a job that ends
 // it when the job's last handle closes: when this launcher ends, however it
-// ends, the server ends with it.
+// ends (killed too), the server ends with it.
 struct Started {
   KernelHandle process;
   bool ok() const { return static_cast<bool>(process); }
@@ -96,12 +96,12 @@ Started start_process(const std::wstring &exe, DWORD flags, HANDLE job, HANDLE l
                       &info))
     return {};
   KernelHandle process(info.hProcess), thread(info.hThread);
-  if (job && !AssignProcessToJobObject(job, process.get())) {
-    TerminateProcess(process.get(), 1);
-    return {};
-  }
-  if (job)
+  // Without the job the server is still ended when the program ends, only
+  // not when this launcher is killed.
+  if (job) {
+    AssignProcessToJobObject(job, process.get());
     ResumeThread(thread.get());
+  }
   return {std::move(process)};
 }
 
@@ -158,10 +158,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     complain(L"无法启动 lumiscribe.exe。\nCannot start lumiscribe.exe.");
     return 1;
   }
-  if (server.ok())
+  if (server.ok()) {
     WaitForSingleObject(program.process.get(), INFINITE);
-  // Closing the job's handle (here, or by the system when this process ends)
-  // ends the server.
+    // The server keeps nothing unwritten (its files are written whole), so it
+    // is simply ended; closing the job would end it too.
+    TerminateProcess(server.process.get(), 0);
+    WaitForSingleObject(server.process.get(), 10000);
+  }
   WSACleanup();
   return 0;
 }
