@@ -16,6 +16,8 @@ target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${deps}/include
 # under this name.
 target_compile_definitions(ocr_server_libraries INTERFACE
   CPPHTTPLIB_OPENSSL_SUPPORT _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+# gomp: the OpenMP run-time the engine's thread limits call (Tesseract itself
+# is built without OpenMP here), linked statically like the rest.
 target_link_libraries(ocr_server_libraries INTERFACE
   ${tesseract_library} ${leptonica_library} ${deps}/lib/libssl.a ${deps}/lib/libcrypto.a
-  ws2_32 crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)
+  gomp ws2_32 crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)
