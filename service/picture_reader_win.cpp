@@ -135,13 +135,11 @@ Pix *read_picture(const std::vector<std::uint8_t> &bytes) {
       static_cast<std::uint64_t>(width) * height > kLargestArea)
     return nullptr;
   std::vector<BYTE> pixels;
-  if (is_grey(format)) {
-    UINT stride = width;
-    return copy_pixels(factory.get(), frame.get(), GUID_WICPixelFormat8bppGray, stride, pixels,
-                       height)
-               ? grey_pix(pixels, width, height)
-               : nullptr;
-  }
+  // A converter that cannot make 8-bit grey of this grey format (Wine's
+  // cannot from 1-bit) still makes colour, whose grey is the same.
+  if (is_grey(format) &&
+      copy_pixels(factory.get(), frame.get(), GUID_WICPixelFormat8bppGray, width, pixels, height))
+    return grey_pix(pixels, width, height);
   bool alpha = has_alpha(factory.get(), format);
   return copy_pixels(factory.get(), frame.get(), GUID_WICPixelFormat32bppBGRA, width * 4, pixels,
                      height)
