@@ -16,6 +16,7 @@ struct E2eSettings {
   std::string probe;      // lumiscribe_probe.exe
   std::string ocr_server; // lumiscribe-ocr-server (native)
   std::string sample;     // the rendered sample picture
+  std::string package;    // lumiscribe-VERSION-win64.zip, when it was made
 };
 E2eSettings &e2e_settings();
 
@@ -39,8 +40,9 @@ public:
   // test run's own; set before start().
   void use_wine_prefix(const std::string &prefix) { wine_prefix_ = prefix; }
 
-  // Starts the program and waits for its main window.
-  bool start();
+  // Starts the program (or another program of the directory that starts
+  // it) and waits for its main window.
+  bool start(const std::string &program = "lumiscribe.exe", int wait_ms = 30000);
   // One probe command and its answer line.
   std::string command(const std::string &line);
   std::string text(const std::string &selector);
