@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "app/builtin_picture.h"
+#include "capture/capture_region.h"
+#include "ocr/ocr_protocol.h"
 #include "ocr/recognition.h"
 #include "runtime/codepage.h"
 #include "runtime/fatal.h"
@@ -33,9 +35,18 @@ const ControlNames &names() {
   return control_names;
 }
 
-// "截图": the capture overlay arrives separately; until then the button is
-// there and does nothing.
-void capture_and_store() {}
+// "截图": the overlay runs modally; afterwards the clipboard's bitmap goes to
+// the preview, and the preview's bytes to the picture file. A capture given
+// up while the clipboard holds no bitmap leaves both as they were, rather
+// than replacing a good picture with an empty one.
+void capture_and_store() {
+  std::int32_t copied = capture_region();
+  if (!copied && !clipboard_holds_bitmap())
+    return;
+  Widget preview = main_window().control(names().preview);
+  preview.set_picture(clipboard_bitmap_bytes());
+  FileWriteAll(TextConcat(RunDirectory(), kPictureFileName), preview.picture());
+}
 
 void recognise() {
   Window &window = main_window();
@@ -125,6 +136,8 @@ Window &main_window() {
 }
 
 int start_lumiscribe() {
+  init_capture_state();
+  AtProgramEnd(free_capture_state);
   if (!WindowLoad(main_window()))
     FatalError("the main window could not be loaded");
   RunMessageLoop();

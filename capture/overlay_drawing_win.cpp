@@ -1,0 +1,140 @@
+// Drawing the overlay and its hint panel. Every picture is composed
+// off-screen and shown with one blit, so neither window ever shows a half
+// drawn picture; the replacement window procedures paint the same way.
+#include "capture/overlay_drawing_win.h"
+
+#include "capture/capture_state_win.h"
+#include "runtime/codepage.h"
+#include "runtime/fatal.h"
+
+namespace {
+
+RECT platform_rect(const Rect &rect) {
+  return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+std::wstring wide(const Text &text) {
+  std::u16string converted = cp936_to_utf16(text);
+  return std::wstring(converted.begin(), converted.end());
+}
+
+HWND overlay_hwnd() {
+  return static_cast<HWND>(WindowHandle(capture_overlay().self()));
+}
+
+HWND panel_hwnd() {
+  return static_cast<HWND>(WindowHandle(capture_panel()));
+}
+
+bool cursor_over(HWND hwnd) {
+  return WindowFromPoint(POINT{MouseX(), MouseY()}) == hwnd;
+}
+
+// BeginPaint and EndPaint only mark the window painted; the drawing goes
+// through the window's own device context. No exception may leave a window
+// procedure: the drawing's only one is exhausted memory, which is fatal.
+void paint_with(HWND hwnd, void (*render)()) {
+  PaintDc paint(hwnd);
+  try {
+    render();
+  } catch (...) {
+    FatalError("out of memory");
+  }
+}
+
+} // namespace
+
+void draw_selection(HDC dc, const OverlayPicture &picture, COLORREF colour) {
+  GdiBrush brush(CreateSolidBrush(colour));
+  RECT frame = platform_rect(picture.frame);
+  FrameRect(dc, &frame, brush.get());
+  for (const Rect &fill : picture.handle_fills) {
+    RECT square = platform_rect(fill);
+    FillRect(dc, &square, brush.get());
+  }
+}
+
+void draw_size_label(HDC dc, const SizeLabel &label, HFONT font, COLORREF text_colour,
+                     COLORREF frame_colour) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, text_colour);
+  {
+    SelectionGuard selected(dc, font);
+    for (std::size_t k = 0; k < label.lines.size(); ++k) {
+      std::wstring line = wide(label.lines[k]);
+      TextOutW(dc, label.origin.x, label.origin.y + kLabelLineHeight * int(k), line.c_str(),
+               int(line.size()));
+    }
+  }
+  GdiBrush brush(CreateSolidBrush(frame_colour));
+  RECT frame = platform_rect(label.frame);
+  FrameRect(dc, &frame, brush.get());
+}
+
+void draw_panel(HDC dc, HDC background, int width, int height, HFONT font,
+                const std::vector<PanelTextBox> &boxes) {
+  BitBlt(dc, 0, 0, width, height, background, 0, 0, SRCCOPY);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, COLORREF(kPanelTextColour));
+  SelectionGuard selected(dc, font);
+  for (const PanelTextBox &box : boxes) {
+    RECT place = platform_rect(box.box);
+    DrawTextW(dc, wide(box.text).c_str(), -1, &place, UINT(kPanelTextFormat));
+  }
+}
+
+// The frozen image with the selection's frame and handles, and the size
+// label while the left button is down over the overlay, composed in the
+// run's screen-sized buffer and shown with one blit.
+void render_overlay() {
+  CaptureState &state = capture_state();
+  int width = ScreenWidth();
+  int height = ScreenHeight();
+  HDC buffer = state.render_dc.get();
+  BitBlt(buffer, 0, 0, width, height, state.snapshot_dc.get(), 0, 0, SRCCOPY);
+  draw_selection(buffer, overlay_picture(state.model), state.frame_colour);
+  HWND overlay = overlay_hwnd();
+  if (state.model.left_down && cursor_over(overlay))
+    draw_size_label(buffer, size_label(state.model.selection, {MouseX(), MouseY()}, width),
+                    state.text_font, state.label_text_colour, state.label_frame_colour);
+  WindowDc window(overlay);
+  BitBlt(window.get(), 0, 0, width, height, buffer, 0, 0, SRCCOPY);
+}
+
+// The panel's background with the colour under the cursor (as the screen
+// shows it now, overlay included) and the hints of the phase.
+void render_panel() {
+  CaptureState &state = capture_state();
+  Widget panel = capture_panel();
+  int width = panel.width();
+  int height = panel.height();
+  WindowDc screen(nullptr);
+  COLORREF colour = GetPixel(screen.get(), MouseX(), MouseY());
+  MemoryDc memory(CreateCompatibleDC(screen.get()));
+  GdiBitmap canvas(CreateCompatibleBitmap(screen.get(), width, height));
+  SelectionGuard selected(memory.get(), canvas.get());
+  draw_panel(memory.get(), state.panel_dc.get(), width, height, state.text_font,
+             panel_text_boxes(state.model.selection_made, state.model.left_down, colour, width));
+  WindowDc window(panel_hwnd());
+  BitBlt(window.get(), 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
+}
+
+void dodge_panel() {
+  Widget panel = capture_panel();
+  panel.set_left(dodge_panel_left(ScreenWidth(), MouseX(), panel.width()));
+}
+
+// Both procedures paint the whole window themselves on WM_PAINT and then
+// pass every message on, WM_PAINT included; the region is painted by then,
+// so the previous procedure's own drawing never shows.
+LRESULT CALLBACK overlay_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PAINT)
+    paint_with(hwnd, render_overlay);
+  return CallWindowProcW(capture_state().overlay_prev_proc, hwnd, message, wparam, lparam);
+}
+
+LRESULT CALLBACK panel_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_PAINT)
+    paint_with(hwnd, render_panel);
+  return CallWindowProcW(capture_state().panel_prev_proc, hwnd, message, wparam, lparam);
+}
