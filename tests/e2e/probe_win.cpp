@@ -31,6 +31,9 @@
 //   clipboard-put W H RRGGBB  puts a W x H bitmap of one colour there
 //   quit                    ends the probe
 //
+// The commands for the capture hotkey, paste and drop are listed in
+// probe_shortcuts_win.cpp.
+//
 // SELECTOR: main, edit (the result box), picture (the preview box),
 // "button:TEXT" / "radio:TEXT" / "group:TEXT" with the control's caption in
 // UTF-8, overlay (the capture overlay) or panel (its hint panel).
@@ -43,6 +46,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+bool shortcut_command(const std::string &command, std::istringstream &arguments,
+                      HWND (*find_main)());
 
 namespace {
 
@@ -387,6 +393,8 @@ bool run_command(const std::string &line) {
   arguments >> command;
   if (command == "quit")
     return false;
+  if (shortcut_command(command, arguments, main_window))
+    return true;
   if (command == "wait") {
     int milliseconds = 0;
     arguments >> milliseconds;
@@ -421,6 +429,10 @@ bool run_command(const std::string &line) {
 }
 
 } // namespace
+
+void probe_reply(const std::string &line) {
+  reply(line);
+}
 
 int main() {
   _setmode(_fileno(stdin), _O_BINARY);
