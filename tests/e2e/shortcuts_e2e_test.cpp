@@ -148,7 +148,7 @@ TEST_F(ShortcutTest, DroppedPicturesShowAndAreStoredAsTheirOwnBytes) {
     const char *shown;
   } cases[] = {
       {"drop.png", "2040ff", "2040ff"},
-      {"drop.gif", "ff0000", "ff0000"},
+      {"图片 한글.gif", "ff0000", "ff0000"}, // a name outside code page 936
       {"drop.bmp", "00ff00", "00ff00"},
   };
   for (const auto &c : cases) {
