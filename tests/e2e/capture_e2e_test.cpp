@@ -82,6 +82,8 @@ protected:
     picture_file = session.directory() + "/1.jpg";
   }
 
+public: // the cases of a table drive the overlay through these
+
   // Presses "截图" and waits for the overlay with its panel in place.
   void open_overlay() {
     ASSERT_EQ(session.command("begin-press " + kCaptureButton), "ok");
