@@ -74,6 +74,35 @@ std::string number(int value) {
   return std::to_string(value);
 }
 
+bool eventually(const std::function<bool()> &condition) {
+  for (int i = 0; i < 400; ++i) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// A strip of the hint panel as the screen shows it, 8 bits a channel.
+std::string panel_strip(LumiscribeSession &session, int left, int top, int width, int height) {
+  ScreenRect panel = session.rect("panel");
+  std::string path = temp_path("lumiscribe-e2e-panel.rgb");
+  run_program({"import", "-window", "root", "-crop",
+               number(width) + "x" + number(height) + "+" + number(panel.left + left) + "+" +
+                   number(panel.top + top),
+               "+repage", "-depth", "8", "rgb:" + path});
+  return read_file(path);
+}
+
+// The colour readout, and the place of the third hint, which only a
+// selection shows.
+std::string readout_pixels(LumiscribeSession &session) {
+  return panel_strip(session, 5, 30, 162, 12);
+}
+std::string selection_hint_pixels(LumiscribeSession &session) {
+  return panel_strip(session, 5, 120, 162, 12);
+}
+
 class CaptureTest : public E2eTest {
 protected:
   void SetUp() override {
@@ -81,6 +110,8 @@ protected:
     E2eTest::SetUp();
     picture_file = session.directory() + "/1.jpg";
   }
+
+public: // the cases of a table drive the overlay through these
 
   // Presses "截图" and waits for the overlay with its panel in place.
   void open_overlay() {
@@ -261,7 +292,11 @@ TEST_F(CaptureTest, EscOrRightClickWhileThePanelSlidesInClosesWithoutHarm) {
 TEST_F(CaptureTest, CloseRequestFirstClearsTheSelectionThenCloses) {
   ASSERT_EQ(session.command("clipboard-clear"), "ok");
   open_overlay();
+  std::string no_selection = selection_hint_pixels(session);
   drag(100, 100, 300, 200);
+  // The close request goes straight to the window, past the input still on
+  // its way: it is made once the panel tells that the selection exists.
+  ASSERT_TRUE(eventually([&] { return selection_hint_pixels(session) != no_selection; }));
   ASSERT_EQ(session.command("close-overlay"), "ok");
   expect_open();
   // Nothing selected any more: a double-click where the selection was
@@ -271,25 +306,6 @@ TEST_F(CaptureTest, CloseRequestFirstClearsTheSelectionThenCloses) {
   ASSERT_EQ(session.command("close-overlay"), "ok");
   expect_closed();
   EXPECT_EQ(session.command("clipboard"), "ok none");
-}
-
-bool eventually(const std::function<bool()> &condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-// The panel's first text box as the screen shows it.
-std::string readout_pixels(LumiscribeSession &session) {
-  ScreenRect panel = session.rect("panel");
-  std::string path = temp_path("lumiscribe-e2e-readout.rgb");
-  run_program({"import", "-window", "root", "-crop",
-               "162x12+" + number(panel.left + 5) + "+" + number(panel.top + 30), "+repage",
-               "rgb:" + path});
-  return read_file(path);
 }
 
 TEST_F(CaptureTest, PanelReadsTheColourUnderThePointerAndDodgesIt) {

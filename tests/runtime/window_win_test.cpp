@@ -282,7 +282,7 @@ TEST_F(WindowTest, OnlyABusyWindowPointerCoversControlsWithoutTheirOwn) {
   }
   // A cursor file on the window is the window's own too.
   using namespace picture_builders;
-  DibSpec image(1, 1, 32);
+  DibLayout image(1, 1, 32);
   image.rows = {0, 0, 0, 0};
   window.self().set_pointer(cursor_file(image, {0, 0, 0, 0}, 0, 0));
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
