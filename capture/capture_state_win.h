@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <vector>
 
 #include "capture/overlay_geometry.h"
 #include "capture/selection.h"
@@ -34,10 +35,12 @@ struct CaptureState {
   std::optional<SelectionGuard> panel_selected;
   WNDPROC panel_prev_proc = nullptr;
   WNDPROC overlay_prev_proc = nullptr;
-  // The screen-sized buffer every rendering composes in, made once a run.
+  // The screen-sized buffer every rendering composes in, made once a run:
+  // the frozen image, with the last rendering's drawing in drawn_areas.
   MemoryDc render_dc;
   GdiBitmap render_bitmap;
   std::optional<SelectionGuard> render_selected;
+  std::vector<RECT> drawn_areas;
 };
 
 CaptureState &capture_state();

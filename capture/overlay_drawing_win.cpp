@@ -83,22 +83,91 @@ void draw_panel(HDC dc, HDC background, int width, int height, HFONT font,
   }
 }
 
+std::vector<RECT> selection_areas(const OverlayPicture &picture) {
+  const Rect &frame = picture.frame; // right and bottom exclusive
+  std::vector<RECT> areas = {{frame.left, frame.top, frame.right, frame.top + 1},
+                             {frame.left, frame.bottom - 1, frame.right, frame.bottom},
+                             {frame.left, frame.top, frame.left + 1, frame.bottom},
+                             {frame.right - 1, frame.top, frame.right, frame.bottom}};
+  for (const Rect &fill : picture.handle_fills)
+    areas.push_back(platform_rect(fill));
+  return areas;
+}
+
+RECT size_label_area(HDC dc, const SizeLabel &label, HFONT font) {
+  RECT area = platform_rect(label.frame);
+  SelectionGuard selected(dc, font);
+  for (std::size_t k = 0; k < label.lines.size(); ++k) {
+    std::wstring line = wide(label.lines[k]);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &extent);
+    int top = label.origin.y + kLabelLineHeight * int(k);
+    RECT text{label.origin.x, top, label.origin.x + extent.cx, top + extent.cy};
+    UnionRect(&area, &area, &text);
+  }
+  // Smoothed letters may reach a pixel or two past their advance.
+  InflateRect(&area, 2, 2);
+  return area;
+}
+
+namespace {
+
+// A copy of one area between two screen-sized pictures, cut at the screen.
+void copy_area(HDC target, HDC source, const RECT &area, int width, int height) {
+  RECT screen{0, 0, width, height}, part;
+  if (IntersectRect(&part, &area, &screen))
+    BitBlt(target, part.left, part.top, part.right - part.left, part.bottom - part.top, source,
+           part.left, part.top, SRCCOPY);
+}
+
+// Brings the run's buffer to the picture the selection calls for: the areas
+// the last composition drew on get the frozen image back, then the frame,
+// the handles and, while the left button is down over the overlay, the size
+// label are drawn. Returns the areas drawn on. Everywhere else the buffer
+// already holds the frozen image.
+std::vector<RECT> compose_overlay(CaptureState &state, int width, int height) {
+  HDC buffer = state.render_dc.get();
+  for (const RECT &area : state.drawn_areas)
+    copy_area(buffer, state.snapshot_dc.get(), area, width, height);
+  OverlayPicture picture = overlay_picture(state.model);
+  draw_selection(buffer, picture, state.frame_colour);
+  std::vector<RECT> drawn = selection_areas(picture);
+  if (state.model.left_down && cursor_over(overlay_hwnd())) {
+    SizeLabel label = size_label(state.model.selection, {MouseX(), MouseY()}, width);
+    draw_size_label(buffer, label, state.text_font, state.label_text_colour,
+                    state.label_frame_colour);
+    drawn.push_back(size_label_area(buffer, label, state.text_font));
+  }
+  return drawn;
+}
+
+// WM_PAINT: the whole composed picture onto the window in one blit.
+void paint_overlay() {
+  CaptureState &state = capture_state();
+  int width = ScreenWidth(), height = ScreenHeight();
+  std::vector<RECT> drawn = compose_overlay(state, width, height);
+  WindowDc window(overlay_hwnd());
+  BitBlt(window.get(), 0, 0, width, height, state.render_dc.get(), 0, 0, SRCCOPY);
+  state.drawn_areas = std::move(drawn);
+}
+
+} // namespace
+
 // The frozen image with the selection's frame and handles, and the size
-// label while the left button is down over the overlay, composed in the
-// run's screen-sized buffer and shown with one blit.
+// label while the left button is down over the overlay. The window already
+// shows the last composition, so only what changed goes to it: the areas
+// drawn on last time and this time. Its pixels are those of the whole
+// picture shown with one blit, without moving a screen's worth of them on
+// every mouse move.
 void render_overlay() {
   CaptureState &state = capture_state();
-  int width = ScreenWidth();
-  int height = ScreenHeight();
-  HDC buffer = state.render_dc.get();
-  BitBlt(buffer, 0, 0, width, height, state.snapshot_dc.get(), 0, 0, SRCCOPY);
-  draw_selection(buffer, overlay_picture(state.model), state.frame_colour);
-  HWND overlay = overlay_hwnd();
-  if (state.model.left_down && cursor_over(overlay))
-    draw_size_label(buffer, size_label(state.model.selection, {MouseX(), MouseY()}, width),
-                    state.text_font, state.label_text_colour, state.label_frame_colour);
-  WindowDc window(overlay);
-  BitBlt(window.get(), 0, 0, width, height, buffer, 0, 0, SRCCOPY);
+  int width = ScreenWidth(), height = ScreenHeight();
+  std::vector<RECT> drawn = compose_overlay(state, width, height);
+  WindowDc window(overlay_hwnd());
+  for (const auto *areas : {&state.drawn_areas, &drawn})
+    for (const RECT &area : *areas)
+      copy_area(window.get(), state.render_dc.get(), area, width, height);
+  state.drawn_areas = std::move(drawn);
 }
 
 // The panel's background with the colour under the cursor (as the screen
@@ -129,7 +198,7 @@ void dodge_panel() {
 // so the previous procedure's own drawing never shows.
 LRESULT CALLBACK overlay_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_PAINT)
-    paint_with(hwnd, render_overlay);
+    paint_with(hwnd, paint_overlay);
   return CallWindowProcW(capture_state().overlay_prev_proc, hwnd, message, wparam, lparam);
 }
 

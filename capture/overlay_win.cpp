@@ -6,7 +6,6 @@
 
 #include "capture/capture_region.h"
 #include "capture/capture_state_win.h"
-#include "runtime/codepage.h"
 
 extern const unsigned char capture_pointer_cur[];
 extern const unsigned long capture_pointer_cur_size;
@@ -64,6 +63,8 @@ void freeze_screen(int width, int height) {
   state.render_dc.reset(CreateCompatibleDC(screen.get()));
   state.render_bitmap.reset(CreateCompatibleBitmap(screen.get(), width, height));
   state.render_selected.emplace(state.render_dc.get(), state.render_bitmap.get());
+  BitBlt(state.render_dc.get(), 0, 0, width, height, state.snapshot_dc.get(), 0, 0, SRCCOPY);
+  state.drawn_areas.clear();
 }
 
 void prepare_panel() {
@@ -150,6 +151,7 @@ void release_overlay_resources() {
   state.panel_dc.reset();
   state.render_bitmap.reset();
   state.render_dc.reset();
+  state.drawn_areas.clear();
 }
 
 ControlForm panel_form() {

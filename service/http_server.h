@@ -1,5 +1,6 @@
-// The HTTPS front of the server: routes the three endpoints to OcrService,
-// bounds request bodies, and logs every request.
+// The HTTP front of the server: routes the three endpoints and the health
+// check to OcrService, bounds request bodies, and logs every request. HTTPS
+// as a rule; plain HTTP behind a balancer that terminates TLS itself.
 #pragma once
 
 #include <memory>
@@ -8,7 +9,7 @@
 #include "service/ocr_service.h"
 
 namespace httplib {
-class SSLServer;
+class Server;
 }
 
 namespace ocr_service {
@@ -19,6 +20,8 @@ public:
   // thread. valid() is false when the certificate or key cannot be used.
   HttpServer(OcrService &service, const std::string &cert_file, const std::string &key_file,
              int connection_threads);
+  // Plain HTTP.
+  HttpServer(OcrService &service, int connection_threads);
   ~HttpServer();
 
   bool valid() const;
@@ -29,10 +32,11 @@ public:
   void stop();
 
 private:
+  HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server, int connection_threads);
   void add_routes();
 
   OcrService &service_;
-  std::unique_ptr<httplib::SSLServer> server_;
+  std::unique_ptr<httplib::Server> server_;
 };
 
 } // namespace ocr_service

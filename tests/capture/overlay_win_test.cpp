@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include "capture/capture_region.h"
 #include "capture/capture_state_win.h"
+#include "capture/overlay_drawing_win.h"
 
 namespace {
 
@@ -239,6 +241,79 @@ TEST_F(OverlayTest, DrawCursorPutsTheCursorIntoTheFrozenImage) {
                    copied[at + 2] != plain[plain_at + 2];
     }
   EXPECT_GT(differing, 20);
+}
+
+} // namespace
+
+namespace {
+
+// The pixels of a device context's rectangle, 32 bits each.
+std::vector<std::uint32_t> pixels_of(HDC source, int left, int top, int width, int height) {
+  WindowDc screen(nullptr);
+  MemoryDc memory(CreateCompatibleDC(screen.get()));
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void *bits = nullptr;
+  GdiBitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  {
+    SelectionGuard selected(memory.get(), bitmap.get());
+    BitBlt(memory.get(), 0, 0, width, height, source, left, top, SRCCOPY);
+  }
+  GdiFlush();
+  auto *first = static_cast<std::uint32_t *>(bits);
+  std::vector<std::uint32_t> pixels(first, first + std::size_t(width) * std::size_t(height));
+  for (auto &pixel : pixels)
+    pixel &= 0xFFFFFF;
+  return pixels;
+}
+
+// Each rendering sends the window only what changed; what it shows must be
+// the whole picture all the same.
+TEST_F(OverlayTest, RenderingsShowTheSamePixelsAsTheWholePicture) {
+  ASSERT_TRUE(WindowLoad(capture_overlay()));
+  ProcessEvents();
+  CaptureState &state = capture_state();
+  int width = ScreenWidth(), height = ScreenHeight();
+  auto move_to = [&](int x, int y) {
+    SetCursorPos(x, y);
+    carry_out(handle_pointer_move(state.model, x, y));
+  };
+  // Drawing with the label, across and back; then a selection edited by its
+  // bottom-right handle, and nudged.
+  SetCursorPos(400, 300);
+  carry_out(handle_left_press(state.model, 400, 300));
+  for (auto [x, y] :
+       {std::pair(700, 500), std::pair(900, 650), std::pair(350, 280), std::pair(520, 420)})
+    move_to(x, y);
+  carry_out(handle_left_release(state.model, 520, 420));
+  move_to(520, 420);
+  carry_out(handle_left_press(state.model, 520, 420));
+  move_to(800, 700);
+  carry_out(handle_left_release(state.model, 800, 700));
+  carry_out(handle_key_down(state.model, VK_LEFT, 0, {800, 700}, {width, height}));
+
+  // The whole picture composed afresh from the frozen image.
+  WindowDc screen(nullptr);
+  MemoryDc whole(CreateCompatibleDC(screen.get()));
+  GdiBitmap canvas(CreateCompatibleBitmap(screen.get(), width, height));
+  SelectionGuard selected(whole.get(), canvas.get());
+  BitBlt(whole.get(), 0, 0, width, height, state.snapshot_dc.get(), 0, 0, SRCCOPY);
+  SelectionModel copy = state.model;
+  draw_selection(whole.get(), overlay_picture(copy), state.frame_colour);
+  EXPECT_TRUE(pixels_of(whole.get(), 0, 0, width, height) ==
+              pixels_of(state.render_dc.get(), 0, 0, width, height));
+  // The window as the screen shows it, below the panel.
+  HWND overlay_window = static_cast<HWND>(WindowHandle(capture_overlay().self()));
+  WindowDc shown(overlay_window);
+  int below_panel = 200;
+  EXPECT_TRUE(pixels_of(whole.get(), 0, below_panel, width, height - below_panel) ==
+              pixels_of(shown.get(), 0, below_panel, width, height - below_panel));
+  WindowDestroy(capture_overlay());
+  ProcessEvents();
 }
 
 } // namespace

@@ -35,13 +35,35 @@ std::string temp_path(const std::string &name) {
   return (std::filesystem::temp_directory_path() / name).string();
 }
 
-// `display -window root` makes a picture the root window's background; it
-// answers 1 even when it did so.
-void show_on_screen(const std::string &picture) {
-  run_program({"display", "-window", "root", picture}, 30000);
+// A pixel of the screen as X shows it, "RRGGBB".
+std::string screen_pixel(int x, int y) {
+  std::string path = temp_path("lumiscribe-e2e-pixel.rgb");
+  run_program({"import", "-window", "root", "-crop",
+               "1x1+" + std::to_string(x) + "+" + std::to_string(y), "+repage", "-depth", "8",
+               "rgb:" + path});
+  std::string rgb = read_file(path);
+  char hex[8] = "";
+  if (rgb.size() == 3)
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x", std::uint8_t(rgb[0]), std::uint8_t(rgb[1]),
+                  std::uint8_t(rgb[2]));
+  return hex;
 }
 
-void show_known_picture() {
+// `display -window root` makes a picture the root window's background (and
+// answers 1 even when it did so). Shown once the program runs: Wine paints
+// the root window when its first window of the session appears. True once
+// the screen shows `expected` at (x, y).
+bool show_on_screen(const std::string &picture, int x, int y, const std::string &expected) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    run_program({"display", "-window", "root", picture}, 30000);
+    if (screen_pixel(x, y) == expected)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
+bool show_known_picture() {
   std::string pixels;
   pixels.reserve(std::size_t(kScreenWidth) * kScreenHeight * 3);
   for (int y = 0; y < kScreenHeight; ++y)
@@ -54,7 +76,10 @@ void show_known_picture() {
   std::string path = temp_path("lumiscribe-e2e-screen.ppm");
   write_file(path, "P6 " + std::to_string(kScreenWidth) + " " + std::to_string(kScreenHeight) +
                        " 255\n" + pixels);
-  show_on_screen(path);
+  Rgb corner = known_pixel(100, 100);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x", corner.red, corner.green, corner.blue);
+  return show_on_screen(path, 100, 100, hex);
 }
 
 std::uint32_t field(const std::string &bytes, std::size_t at, int size) {
@@ -106,13 +131,14 @@ std::string selection_hint_pixels(LumiscribeSession &session) {
 class CaptureTest : public E2eTest {
 protected:
   void SetUp() override {
-    show_known_picture();
     E2eTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    ASSERT_TRUE(show_known_picture());
     picture_file = session.directory() + "/1.jpg";
   }
 
 public: // the cases of a table drive the overlay through these
-
   // Presses "截图" and waits for the overlay with its panel in place.
   void open_overlay() {
     ASSERT_EQ(session.command("begin-press " + kCaptureButton), "ok");
@@ -341,8 +367,8 @@ TEST(CaptureRecognitionTest, CapturedTextIsRecognised) {
   ASSERT_EQ(run_program({"convert", "-size", "1920x1080", "xc:white", e2e_settings().sample,
                          "-geometry", "+20+20", "-composite", screen}),
             0);
-  show_on_screen(screen);
   ASSERT_TRUE(session.start());
+  ASSERT_TRUE(show_on_screen(screen, 5, 5, "ffffff"));
   ASSERT_EQ(session.command("begin-press " + kCaptureButton), "ok");
   ASSERT_EQ(session.command("wait-overlay 30000"), "ok");
   xdo({"mousemove", "20", "20", "mousedown", "1", "mousemove", "300", "120", "mousemove", "579",

@@ -119,6 +119,24 @@ bool LumiscribeSession::press(const std::string &selector) {
   return command("press " + selector) == "ok";
 }
 
+std::string LumiscribeSession::press_answer(const std::string &selector) {
+  return command("press " + selector);
+}
+
+std::optional<LumiscribeSession::MessageBoxTexts> LumiscribeSession::message_box() {
+  std::string answer = command("box");
+  if (answer.rfind("ok ", 0) != 0)
+    return std::nullopt;
+  std::istringstream parts(answer.substr(3));
+  std::string caption, text;
+  parts >> caption >> text;
+  return MessageBoxTexts{from_hex(caption), from_hex(text)};
+}
+
+bool LumiscribeSession::dismiss_message_box() {
+  return command("dismiss") == "ok";
+}
+
 ScreenRect LumiscribeSession::rect(const std::string &selector) {
   ScreenRect rect;
   std::istringstream(after_ok(command("rect " + selector))) >> rect.left >> rect.top >>

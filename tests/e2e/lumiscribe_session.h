@@ -46,6 +46,17 @@ public:
   std::string text(const std::string &selector);
   bool checked(const std::string &selector);
   bool press(const std::string &selector);
+  // The probe's answer to a press: "ok" once the handler is done, "ok box"
+  // when the handler shows a message box and waits for it.
+  std::string press_answer(const std::string &selector);
+  // The message box the main window owns, if one shows.
+  struct MessageBoxTexts {
+    std::string caption;
+    std::string text;
+  };
+  std::optional<MessageBoxTexts> message_box();
+  // Presses its OK; true once the handler that showed it is done.
+  bool dismiss_message_box();
   ScreenRect rect(const std::string &selector);
   // Numbers the probe answers after "ok" (client, place).
   std::vector<int> numbers(const std::string &command_line);
