@@ -512,7 +512,7 @@ bool run_command(const std::string &line) {
   arguments >> command;
   if (command == "quit")
     return false;
-  if (shortcut_command(command, arguments, main_window))
+  if (shortcut_command(command, arguments, [] { return main_window(); }))
     return true;
   if (command == "wait") {
     int milliseconds = 0;
