@@ -36,11 +36,11 @@ TEST(EncodePng, DecodesToExactlyThePixelsItWasMadeOf) {
     const char *what;
     PictureImage image;
   } cases[] = {
-      {"one colour", image_with(1)},        {"two colours", image_with(2)},
-      {"three colours", image_with(3)},     {"sixteen colours", image_with(16)},
-      {"91 colours", image_with(91)},       {"600 colours", many},
-      {"translucent", image_with(2, 0x80)}, {"one pixel", PictureImage{1, 1, {0xFF123456u}}},
-      {"opaque noise", noise(517, 301, 0)}, {"translucent noise", noise(263, 150, 0xFF000000u)},
+      {"one colour", image_with(1)},          {"two colours", image_with(2)},
+      {"three colours", image_with(3)},       {"sixteen colours", image_with(16)},
+      {"91 colours", image_with(91)},         {"600 colours", many},
+      {"translucent", image_with(2, 0x80)},   {"one pixel", PictureImage{1, 1, {0xFF123456u}}},
+      {"opaque noise", noise(517, 301, 0)},   {"translucent noise", noise(263, 150, 0xFF000000u)},
       {"two-colour noise", two_colour_noise},
   };
   for (const auto &c : cases) {
