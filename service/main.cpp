@@ -1,6 +1,5 @@
 // lumiscribe-ocr-server: the OCR service protocol on a local recogniser, so
 // that Lumiscribe works with no cloud account and no internet.
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -36,7 +35,6 @@ EngineFactory tesseract_engines(const ServerOptions &options) {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::signal(SIGPIPE, SIG_IGN);
   block_stop_signals();
   limit_engine_threads();
   quiet_image_library();

@@ -1,6 +1,7 @@
-// Requests from outside to stop the server (SIGTERM and SIGINT on POSIX).
-// The first asks for a graceful stop; a second one ends the process at once,
-// for an operator who will not wait for the recognitions in flight.
+// Requests from outside to stop the server: SIGTERM and SIGINT on POSIX;
+// Ctrl+C, Ctrl+Break, closing the console and the end of the session on
+// Windows. The first asks for a graceful stop; a second one ends the process
+// at once, for an operator who will not wait for the recognitions in flight.
 #pragma once
 
 #include <atomic>
@@ -10,7 +11,8 @@
 namespace ocr_service {
 
 // Called once at start, before any other thread exists, so that stop
-// requests reach only the watcher.
+// requests reach only the watcher. On POSIX a peer that goes away (SIGPIPE)
+// no longer ends the process either.
 void block_stop_signals();
 
 // Calls on_stop on a thread of its own when the first stop request arrives.

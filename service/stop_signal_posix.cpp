@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace ocr_service {
@@ -20,6 +21,7 @@ sigset_t stop_signals() {
 } // namespace
 
 void block_stop_signals() {
+  std::signal(SIGPIPE, SIG_IGN);
   sigset_t signals = stop_signals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }

@@ -9,19 +9,45 @@
 //   lines SELECTOR          ok N, then the text's N lines as UTF-8
 //   checked SELECTOR        ok 1 or ok 0
 //   enabled SELECTOR        ok 1 or ok 0
-//   press SELECTOR          clicks a button; answers once its handler is done
+//   press SELECTOR          clicks a button; answers "ok" once its handler is
+//                           done, or "ok box" as soon as the handler shows a
+//                           message box (the handler then waits for it)
+//   box                     ok CAPTION TEXT (each UTF-8 in hex) of the message
+//                           box owned by the main window, or error no box
+//   dismiss                 presses the message box's OK and answers once the
+//                           handler that showed it is done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
 //   client SELECTOR         ok WIDTH HEIGHT of its client area
 //   place SELECTOR          ok LEFT TOP WIDTH HEIGHT in its parent's client area
-//   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen)
+//   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen;
+//                           answers while the program is busy)
+//   cursor                  ok HANDLE: the pointer shown now, as a number
 //   close                   asks the main window to close
+//   begin-press SELECTOR    clicks a button and answers at once; the click's
+//                           handler runs on (a capture's overlay, say)
+//   end-press MS            once the handler of begin-press has returned
+//                           (at most MS ms)
+//   wait-overlay MS         until the capture overlay is shown with its hint
+//                           panel in place (at most MS ms)
+//   wait-overlay-shown MS   until the capture overlay is shown, wherever its
+//                           panel is (at most MS ms)
+//   wait-no-overlay MS      until no capture overlay is left (at most MS ms)
+//   close-overlay           asks the capture overlay to close
+//   clipboard               ok WIDTH HEIGHT BITS of the clipboard's bitmap, or
+//                           ok none
+//   clipboard-clear         empties the clipboard
+//   clipboard-put W H RRGGBB  puts a W x H bitmap of one colour there
 //   quit                    ends the probe
 //
-// SELECTOR: main, edit (the result box), picture (the preview box), or
+// The commands for the capture hotkey, paste and drop are listed in
+// probe_shortcuts_win.cpp.
+//
+// SELECTOR: main, edit (the result box), picture (the preview box),
 // "button:TEXT" / "radio:TEXT" / "group:TEXT" with the control's caption in
-// UTF-8.
+// UTF-8, overlay (the capture overlay) or panel (its hint panel).
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +55,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+bool shortcut_command(const std::string &command, std::istringstream &arguments,
+                      HWND (*find_main)());
 
 namespace {
 
@@ -66,19 +95,37 @@ std::wstring class_of(HWND hwnd) {
   return name;
 }
 
-HWND main_window() {
-  HWND found = nullptr;
+bool is_main_window(HWND hwnd, bool ask_the_window) {
+  if (class_of(hwnd) != L"LumiscribeWindow")
+    return false;
+  if (ask_the_window)
+    return window_text(hwnd).rfind(L"Lumiscribe", 0) == 0;
+  // The caption as the system keeps it: asks the window nothing, so it
+  // answers while the program is busy (a press waiting for the service).
+  wchar_t caption[256] = {};
+  GetWindowTextW(hwnd, caption, 256);
+  return std::wstring(caption).rfind(L"Lumiscribe", 0) == 0;
+}
+
+// The main window. Asking the window itself for its caption passes over a
+// window left behind by a program that is ending; `busy_ok` looks without
+// asking, for looking at a window whose program is busy.
+HWND main_window(bool busy_ok = false) {
+  struct Wanted {
+    bool busy_ok;
+    HWND found = nullptr;
+  } wanted{busy_ok};
   EnumWindows(
-      [](HWND hwnd, LPARAM result) -> BOOL {
-        if (class_of(hwnd) == L"LumiscribeWindow" &&
-            window_text(hwnd).rfind(L"Lumiscribe", 0) == 0) {
-          *reinterpret_cast<HWND *>(result) = hwnd;
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        auto &w = *reinterpret_cast<Wanted *>(parameter);
+        if (is_main_window(hwnd, !w.busy_ok)) {
+          w.found = hwnd;
           return FALSE;
         }
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&wanted));
+  return wanted.found;
 }
 
 struct Search {
@@ -89,9 +136,32 @@ struct Search {
   HWND found = nullptr;
 };
 
+// The capture overlay: the program's window without a caption.
+HWND overlay_window() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM result) -> BOOL {
+        if (class_of(hwnd) == L"LumiscribeWindow" && window_text(hwnd).empty()) {
+          *reinterpret_cast<HWND *>(result) = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HWND overlay_panel(HWND overlay) {
+  return overlay ? FindWindowExW(overlay, nullptr, L"LumiscribePicture", nullptr) : nullptr;
+}
+
 HWND find_control(HWND main, const std::string &selector) {
   if (selector == "main")
     return main;
+  if (selector == "overlay")
+    return overlay_window();
+  if (selector == "panel")
+    return overlay_panel(overlay_window());
   Search search;
   if (selector == "edit") {
     search.class_name = L"Edit";
@@ -144,6 +214,101 @@ std::string hex(const std::string &bytes) {
   return out;
 }
 
+// A message box (class #32770) that the main window owns.
+HWND message_box(HWND main) {
+  struct OwnedBox {
+    HWND owner;
+    HWND found = nullptr;
+  } search{main};
+  EnumWindows(
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        auto &s = *reinterpret_cast<OwnedBox *>(parameter);
+        if (class_of(hwnd) == L"#32770" && GetWindow(hwnd, GW_OWNER) == s.owner &&
+            IsWindowVisible(hwnd)) {
+          s.found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The box's message: the texts of its static controls (the icon has none).
+std::wstring message_box_text(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        if (_wcsicmp(class_of(hwnd).c_str(), L"Static") == 0)
+          *reinterpret_cast<std::wstring *>(parameter) += window_text(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+// A click whose handler is still running, pressed by `press`.
+struct PendingPress {
+  HWND button = nullptr;
+  bool done = false;
+  HANDLE thread = nullptr;
+};
+PendingPress *pending = nullptr;
+
+DWORD WINAPI click_and_wait(void *parameter) {
+  auto *press = static_cast<PendingPress *>(parameter);
+  DWORD_PTR result = 0;
+  press->done = SendMessageTimeoutW(press->button, BM_CLICK, 0, 0, SMTO_BLOCK, 300000, &result);
+  return 0;
+}
+
+// Waits for the pending click's handler; false when it did not end in time.
+bool finish_pending(DWORD milliseconds) {
+  if (!pending)
+    return true;
+  bool ended = WaitForSingleObject(pending->thread, milliseconds) == WAIT_OBJECT_0;
+  ended = ended && pending->done;
+  CloseHandle(pending->thread);
+  delete pending;
+  pending = nullptr;
+  return ended;
+}
+
+void press(HWND main, HWND button) {
+  if (!finish_pending(300000)) {
+    reply("error earlier press timed out");
+    return;
+  }
+  pending = new PendingPress{button};
+  pending->thread = CreateThread(nullptr, 0, click_and_wait, pending, 0, nullptr);
+  // Answers when the click's handler has returned (a recognition included),
+  // or when it shows a message box and waits for the user.
+  for (int waited = 0; waited < 300000; waited += 10) {
+    if (WaitForSingleObject(pending->thread, 10) == WAIT_OBJECT_0) {
+      reply(finish_pending(0) ? "ok" : "error press timed out");
+      return;
+    }
+    if (message_box(main)) {
+      reply("ok box");
+      return;
+    }
+  }
+  reply("error press timed out");
+}
+
+void box_command(HWND main, const std::string &command) {
+  HWND box = message_box(main);
+  if (!box) {
+    reply("error no box");
+  } else if (command == "box") {
+    reply("ok " + hex(to_utf8(window_text(box))) + " " + hex(to_utf8(message_box_text(box))));
+  } else {
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    reply(finish_pending(300000) ? "ok" : "error handler did not end");
+  }
+}
+
 void wait_for_main(int milliseconds) {
   for (int waited = 0; waited <= milliseconds; waited += 50) {
     if (main_window()) {
@@ -182,6 +347,123 @@ void pixel(HWND hwnd, int x, int y) {
   reply(std::string("ok ") + text);
 }
 
+// Shown, and its panel at rest after sliding in (top 10 in the overlay).
+bool overlay_ready() {
+  HWND overlay = overlay_window();
+  HWND panel = overlay_panel(overlay);
+  if (!overlay || !panel || !IsWindowVisible(overlay) || !IsWindowVisible(panel))
+    return false;
+  RECT rect;
+  GetWindowRect(panel, &rect);
+  MapWindowPoints(HWND_DESKTOP, overlay, reinterpret_cast<POINT *>(&rect), 2);
+  return rect.top == 10;
+}
+
+void wait_until(bool (*condition)(), int milliseconds, const char *failure) {
+  for (int waited = 0; waited <= milliseconds; waited += 20) {
+    if (condition()) {
+      reply("ok");
+      return;
+    }
+    Sleep(20);
+  }
+  reply(failure);
+}
+
+// begin-press: the click runs on a thread of its own, so the probe can go on
+// answering while the handler (a capture's modal overlay) runs.
+HANDLE press_thread = nullptr;
+
+DWORD WINAPI press_in_background(LPVOID hwnd) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(static_cast<HWND>(hwnd), BM_CLICK, 0, 0, SMTO_BLOCK, 600000, &result);
+  return 0;
+}
+
+void end_press(int milliseconds) {
+  if (!press_thread) {
+    reply("error no press under way");
+    return;
+  }
+  if (WaitForSingleObject(press_thread, DWORD(milliseconds)) != WAIT_OBJECT_0) {
+    reply("error press still under way");
+    return;
+  }
+  CloseHandle(press_thread);
+  press_thread = nullptr;
+  reply("ok");
+}
+
+void clipboard_bitmap() {
+  if (!OpenClipboard(nullptr)) {
+    reply("error clipboard");
+    return;
+  }
+  auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  BITMAP record{};
+  if (bitmap && GetObjectW(bitmap, sizeof record, &record))
+    reply("ok " + std::to_string(record.bmWidth) + " " + std::to_string(record.bmHeight) + " " +
+          std::to_string(record.bmBitsPixel));
+  else
+    reply("ok none");
+  CloseClipboard();
+}
+
+void clipboard_put(std::istringstream &arguments) {
+  int width = 0, height = 0;
+  std::string colour;
+  arguments >> width >> height >> colour;
+  unsigned long rgb = std::stoul(colour.empty() ? "0" : colour, nullptr, 16);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  HBRUSH brush = CreateSolidBrush(RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, brush);
+  DeleteObject(brush);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  bool put = OpenClipboard(nullptr) && EmptyClipboard() && SetClipboardData(CF_BITMAP, bitmap);
+  CloseClipboard();
+  reply(put ? "ok" : "error clipboard");
+}
+
+bool overlay_command(const std::string &command, std::istringstream &arguments) {
+  int milliseconds = 0;
+  if (command == "wait-overlay") {
+    arguments >> milliseconds;
+    wait_until(overlay_ready, milliseconds, "error no overlay");
+  } else if (command == "wait-overlay-shown") {
+    arguments >> milliseconds;
+    wait_until([] { return overlay_window() && IsWindowVisible(overlay_window()) != 0; },
+               milliseconds, "error no overlay");
+  } else if (command == "wait-no-overlay") {
+    arguments >> milliseconds;
+    wait_until([] { return overlay_window() == nullptr; }, milliseconds, "error overlay stays");
+  } else if (command == "close-overlay") {
+    HWND overlay = overlay_window();
+    if (overlay)
+      PostMessageW(overlay, WM_CLOSE, 0, 0);
+    reply(overlay ? "ok" : "error no overlay");
+  } else if (command == "end-press") {
+    arguments >> milliseconds;
+    end_press(milliseconds);
+  } else if (command == "clipboard") {
+    clipboard_bitmap();
+  } else if (command == "clipboard-clear") {
+    bool emptied = OpenClipboard(nullptr) && EmptyClipboard();
+    CloseClipboard();
+    reply(emptied ? "ok" : "error clipboard");
+  } else if (command == "clipboard-put") {
+    clipboard_put(arguments);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void control_command(const std::string &command, HWND hwnd, std::istringstream &arguments) {
   if (command == "text") {
     reply("ok " + hex(to_utf8(window_text(hwnd))));
@@ -192,10 +474,14 @@ void control_command(const std::string &command, HWND hwnd, std::istringstream &
   } else if (command == "enabled") {
     reply(IsWindowEnabled(hwnd) ? "ok 1" : "ok 0");
   } else if (command == "press") {
-    DWORD_PTR result = 0;
-    // Answers when the click's handler has returned (a recognition included).
-    bool done = SendMessageTimeoutW(hwnd, BM_CLICK, 0, 0, SMTO_BLOCK, 300000, &result);
-    reply(done ? "ok" : "error press timed out");
+    press(GetAncestor(hwnd, GA_ROOT), hwnd);
+  } else if (command == "begin-press") {
+    if (press_thread) {
+      reply("error a press is under way");
+      return;
+    }
+    press_thread = CreateThread(nullptr, 0, press_in_background, hwnd, 0, nullptr);
+    reply(press_thread ? "ok" : "error no thread");
   } else if (command == "rect") {
     RECT rect;
     GetWindowRect(hwnd, &rect);
@@ -226,19 +512,36 @@ bool run_command(const std::string &line) {
   arguments >> command;
   if (command == "quit")
     return false;
+  if (shortcut_command(command, arguments, [] { return main_window(); }))
+    return true;
   if (command == "wait") {
     int milliseconds = 0;
     arguments >> milliseconds;
     wait_for_main(milliseconds);
     return true;
   }
-  HWND main = main_window();
+  if (overlay_command(command, arguments))
+    return true;
+  if (command == "cursor") {
+    // The handle alone: another process's cursor cannot be looked into, but
+    // a change of handle while the mouse stays put is a change of shape.
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    GetCursorInfo(&info);
+    reply("ok " + std::to_string(reinterpret_cast<std::uintptr_t>(info.hCursor)));
+    return true;
+  }
+  HWND main = main_window(command == "pixel");
   if (command == "alive") {
     reply(main ? "ok 1" : "ok 0");
     return true;
   }
   if (!main) {
     reply("error no main window");
+    return true;
+  }
+  if (command == "box" || command == "dismiss") {
+    box_command(main, command);
     return true;
   }
   if (command == "close") {
@@ -258,6 +561,10 @@ bool run_command(const std::string &line) {
 }
 
 } // namespace
+
+void probe_reply(const std::string &line) {
+  reply(line);
+}
 
 int main() {
   _setmode(_fileno(stdin), _O_BINARY);

@@ -3,7 +3,6 @@
 // and count on exact answers at a speed the real engine cannot give on a
 // small machine. LUMISCRIBE_ECHO_DELAY_MS makes each recognition take that
 // long, so that a test can stop an instance with work in flight.
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -14,7 +13,6 @@
 
 int main(int argc, char **argv) {
   using namespace ocr_service;
-  std::signal(SIGPIPE, SIG_IGN);
   block_stop_signals();
   ServerOptions defaults;
   defaults.client_id = LUMISCRIBE_API_KEY;
