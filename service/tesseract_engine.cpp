@@ -34,6 +34,17 @@ std::unique_ptr<tesseract::TessBaseAPI> load_model(const std::string &tessdata_d
   return api;
 }
 
+// The Han-script model only gives a second opinion: a server whose machine
+// lacks it reads with the other two models instead of refusing to start.
+std::unique_ptr<tesseract::TessBaseAPI> load_optional_model(const std::string &tessdata_dir,
+                                                            const char *language) {
+  try {
+    return load_model(tessdata_dir, language);
+  } catch (const std::runtime_error &) {
+    return nullptr;
+  }
+}
+
 bool has_chinese(std::string_view text) {
   for (char32_t c : utf8_to_u32(text)) {
     if (is_cjk(c) && !is_fullwidth_punctuation(c))
@@ -167,7 +178,7 @@ void limit_engine_threads() {
 
 TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
     : chinese_(load_model(tessdata_dir, "chi_sim")), english_(load_model(tessdata_dir, "eng")),
-      han_script_(load_model(tessdata_dir, "HanS")) {
+      han_script_(load_optional_model(tessdata_dir, "HanS")) {
   // OpenMP's limits are kept per thread, and an engine is used only by the
   // thread that makes it: no parallel level at all there, which also holds
   // for the regions that ask for their own thread count.
@@ -186,7 +197,7 @@ TesseractEngine::~TesseractEngine() = default;
 void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese,
                                std::string &reading, float &confidence) {
   read_line(chinese ? *chinese_ : *english_, cut, reading, confidence);
-  if (accurate && chinese && confidence < kSecondOpinionConfidence)
+  if (accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence)
     take_surer_reading(*han_script_, cut, reading, confidence);
   if (!accurate || !chinese || !mostly_latin(reading))
     return;
@@ -271,7 +282,8 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
     lines = read_page(std::move(image), accurate, chinese);
   chinese_->Clear();
   english_->Clear();
-  han_script_->Clear();
+  if (han_script_)
+    han_script_->Clear();
   if (!lines)
     return {ErrorCode::internal, {}};
   sort_reading_order(*lines);
