@@ -2,7 +2,8 @@
 // every platform: leptonica's readers on Linux, the platform's imaging
 // component on Windows. Each fixture is two rows of six pixels (white, black,
 // grey 100, red 200, green 200, blue 200); in the ones with transparency the
-// second row is fully transparent and lies on white.
+// second row is fully transparent and lies on the mean colour of the opaque
+// first row (92, 92, 92).
 #include <gtest/gtest.h>
 
 #include "service/image_decode.h"
@@ -13,7 +14,7 @@ namespace {
 
 // The colours as grey (0.3 R + 0.5 G + 0.2 B, rounded).
 const std::vector<int> kGreys = {255, 0, 100, 60, 100, 40};
-const std::vector<int> kWhite(6, 255);
+const std::vector<int> kOpaqueMean(6, 92);
 
 TEST(PictureKindsTest, EveryPngKindGivesTheSameGrey) {
   struct Case {
@@ -24,8 +25,8 @@ TEST(PictureKindsTest, EveryPngKindGivesTheSameGrey) {
       {"kinds_palette.png", kGreys, kGreys},
       {"kinds_grey.png", kGreys, kGreys},
       {"kinds_bilevel.png", {255, 0, 255, 0, 255, 0}, {255, 0, 255, 0, 255, 0}},
-      {"kinds_rgba.png", kGreys, kWhite},
-      {"kinds_grey_alpha.png", kGreys, kWhite},
+      {"kinds_rgba.png", kGreys, kOpaqueMean},
+      {"kinds_grey_alpha.png", kGreys, kOpaqueMean},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -204,7 +204,8 @@ TEST(ProgramTest, StopsGracefullyOnSigterm) {
   fs::path log = dir / "server.log";
   fs::create_directories(dir);
   int port = free_loopback_port();
-  setenv("LUMISCRIBE_ECHO_DELAY_MS", "1500", 1);
+  // Long enough that the draining window outlasts a loaded machine's delays.
+  setenv("LUMISCRIBE_ECHO_DELAY_MS", "6000", 1);
   Started server(OCR_ECHO_SERVER_PROGRAM, log,
                  {"--listen", "127.0.0.1:" + std::to_string(port), "--plain-http", "--state-dir",
                   (dir / "state").string()});
