@@ -549,6 +549,14 @@ bool run_command(const std::string &line) {
     reply("ok");
     return true;
   }
+  if (command == "move-main") {
+    // Out of the way of a picture on the screen the test captures.
+    int left = 0, top = 0;
+    arguments >> left >> top;
+    SetWindowPos(main, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    reply("ok");
+    return true;
+  }
   std::string selector;
   std::getline(arguments >> std::ws, selector, command == "pixel" ? ' ' : '\n');
   HWND control = find_control(main, selector);
