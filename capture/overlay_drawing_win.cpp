@@ -189,10 +189,10 @@ void render_panel() {
   MemoryDc memory(CreateCompatibleDC(screen.get()));
   GdiBitmap canvas(CreateCompatibleBitmap(screen.get(), width, height));
   SelectionGuard selected(memory.get(), canvas.get());
-  draw_panel(memory.get(), state.panel_dc.get(), width, height, state.text_font,
-             panel_text_boxes(state.model.selection_made, state.model.left_down, colour, width,
-                              state.dpi),
-             state.dpi);
+  draw_panel(
+      memory.get(), state.panel_dc.get(), width, height, state.text_font,
+      panel_text_boxes(state.model.selection_made, state.model.left_down, colour, width, state.dpi),
+      state.dpi);
   WindowDc window(panel_hwnd());
   BitBlt(window.get(), 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
 }

@@ -141,8 +141,9 @@ std::vector<PanelTextBox> panel_text_boxes(bool selection_made, bool left_down,
 int dodge_panel_left(int screen_width, int mouse_x, int panel_width, int dpi) {
   int margin = scale_to_dpi(8, dpi);
   // The middle as a real number: on an odd width the boundary is half a pixel.
-  return 2 * std::int64_t(mouse_x) < std::int64_t(screen_width) ? screen_width - panel_width - margin
-                                                                : margin;
+  return 2 * std::int64_t(mouse_x) < std::int64_t(screen_width)
+             ? screen_width - panel_width - margin
+             : margin;
 }
 
 Rect clamp_to_screen(const Rect &selection, ScreenSize screen) {

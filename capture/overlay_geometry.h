@@ -57,8 +57,7 @@ inline constexpr int kLabelLineHeight = 12;
 // lose their closing parenthesis at four-digit widths and x positions.
 // These distances are at 96 DPI; at `dpi` the label's offsets, line height
 // and frame scale with it, while the numbers stay the screen's pixels.
-SizeLabel size_label(const Rect &selection, Point mouse, int screen_width,
-                     int dpi = kLayoutDpi);
+SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int dpi = kLayoutDpi);
 
 // The hint panel's text: white, transparent, DrawTextA with this format.
 inline constexpr std::uint32_t kPanelTextColour = 0xFFFFFF;
