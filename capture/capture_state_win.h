@@ -28,7 +28,9 @@ struct CaptureState {
   MemoryDc snapshot_dc;
   GdiBitmap snapshot_bitmap;
   std::optional<SelectionGuard> snapshot_selected; // puts snapshot_dc's first bitmap back
-  HFONT text_font = nullptr;                       // a stock font, never deleted
+  HFONT text_font = nullptr;                       // the stock font, or scaled_font
+  GdiFont scaled_font;  // the stock font's face at the overlay's DPI, above 96
+  int dpi = kLayoutDpi; // the overlay's: the panel and the size label scale by it
   // The hint panel's background picture.
   MemoryDc panel_dc;
   GdiBitmap panel_bitmap;

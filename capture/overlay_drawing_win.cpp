@@ -62,7 +62,7 @@ void draw_size_label(HDC dc, const SizeLabel &label, HFONT font, COLORREF text_c
     SelectionGuard selected(dc, font);
     for (std::size_t k = 0; k < label.lines.size(); ++k) {
       std::wstring line = wide(label.lines[k]);
-      TextOutW(dc, label.origin.x, label.origin.y + kLabelLineHeight * int(k), line.c_str(),
+      TextOutW(dc, label.origin.x, label.origin.y + label.line_height * int(k), line.c_str(),
                int(line.size()));
     }
   }
@@ -72,8 +72,15 @@ void draw_size_label(HDC dc, const SizeLabel &label, HFONT font, COLORREF text_c
 }
 
 void draw_panel(HDC dc, HDC background, int width, int height, HFONT font,
-                const std::vector<PanelTextBox> &boxes) {
-  BitBlt(dc, 0, 0, width, height, background, 0, 0, SRCCOPY);
+                const std::vector<PanelTextBox> &boxes, int dpi) {
+  if (dpi == kLayoutDpi) {
+    BitBlt(dc, 0, 0, width, height, background, 0, 0, SRCCOPY);
+  } else {
+    SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, width, height, background, 0, 0, MulDiv(width, kLayoutDpi, dpi),
+               MulDiv(height, kLayoutDpi, dpi), SRCCOPY);
+  }
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, COLORREF(kPanelTextColour));
   SelectionGuard selected(dc, font);
@@ -101,7 +108,7 @@ RECT size_label_area(HDC dc, const SizeLabel &label, HFONT font) {
     std::wstring line = wide(label.lines[k]);
     SIZE extent{};
     GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &extent);
-    int top = label.origin.y + kLabelLineHeight * int(k);
+    int top = label.origin.y + label.line_height * int(k);
     RECT text{label.origin.x, top, label.origin.x + extent.cx, top + extent.cy};
     UnionRect(&area, &area, &text);
   }
@@ -133,7 +140,7 @@ std::vector<RECT> compose_overlay(CaptureState &state, int width, int height) {
   draw_selection(buffer, picture, state.frame_colour);
   std::vector<RECT> drawn = selection_areas(picture);
   if (state.model.left_down && cursor_over(overlay_hwnd())) {
-    SizeLabel label = size_label(state.model.selection, {MouseX(), MouseY()}, width);
+    SizeLabel label = size_label(state.model.selection, {MouseX(), MouseY()}, width, state.dpi);
     draw_size_label(buffer, label, state.text_font, state.label_text_colour,
                     state.label_frame_colour);
     drawn.push_back(size_label_area(buffer, label, state.text_font));
@@ -182,15 +189,17 @@ void render_panel() {
   MemoryDc memory(CreateCompatibleDC(screen.get()));
   GdiBitmap canvas(CreateCompatibleBitmap(screen.get(), width, height));
   SelectionGuard selected(memory.get(), canvas.get());
-  draw_panel(memory.get(), state.panel_dc.get(), width, height, state.text_font,
-             panel_text_boxes(state.model.selection_made, state.model.left_down, colour, width));
+  draw_panel(
+      memory.get(), state.panel_dc.get(), width, height, state.text_font,
+      panel_text_boxes(state.model.selection_made, state.model.left_down, colour, width, state.dpi),
+      state.dpi);
   WindowDc window(panel_hwnd());
   BitBlt(window.get(), 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
 }
 
 void dodge_panel() {
   Widget panel = capture_panel();
-  panel.set_left(dodge_panel_left(ScreenWidth(), MouseX(), panel.width()));
+  panel.set_left(dodge_panel_left(ScreenWidth(), MouseX(), panel.width(), capture_state().dpi));
 }
 
 // Both procedures paint the whole window themselves on WM_PAINT and then

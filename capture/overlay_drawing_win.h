@@ -18,6 +18,7 @@ void draw_size_label(HDC dc, const SizeLabel &label, HFONT font, COLORREF text_c
 std::vector<RECT> selection_areas(const OverlayPicture &picture);
 RECT size_label_area(HDC dc, const SizeLabel &label, HFONT font);
 // The panel: its background picture's top-left width x height, and the
-// boxes' white text.
+// boxes' white text. Above 96 DPI the background's part for the panel's
+// size at 96 DPI is stretched over width x height.
 void draw_panel(HDC dc, HDC background, int width, int height, HFONT font,
-                const std::vector<PanelTextBox> &boxes);
+                const std::vector<PanelTextBox> &boxes, int dpi = kLayoutDpi);

@@ -87,10 +87,13 @@ OverlayPicture overlay_picture(SelectionModel &model) {
   return picture;
 }
 
-SizeLabel size_label(const Rect &selection, Point mouse, int screen_width) {
+SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int dpi) {
+  auto at_dpi = [dpi](int value) { return scale_to_dpi(value, dpi); };
   SizeLabel label;
-  label.origin.x = mouse.x > screen_width - 70 ? mouse.x - 64 : mouse.x + 8;
-  label.origin.y = mouse.y >= 84 ? mouse.y - 6 * kLabelLineHeight - 8 : mouse.y + 8;
+  label.line_height = at_dpi(kLabelLineHeight);
+  label.origin.x = mouse.x > screen_width - at_dpi(70) ? mouse.x - at_dpi(64) : mouse.x + at_dpi(8);
+  label.origin.y =
+      mouse.y >= at_dpi(84) ? mouse.y - 6 * label.line_height - at_dpi(8) : mouse.y + at_dpi(8);
   Rect r = normalised(selection);
   int width = r.right - r.left + 1;
   int height = r.bottom - r.top + 1;
@@ -98,7 +101,8 @@ SizeLabel size_label(const Rect &selection, Point mouse, int screen_width) {
                  kSizeCaption,   pair_text(width, height, width < 1000),
                  kCursorCaption, pair_text(mouse.x, mouse.y, mouse.x < 1000)};
   Point o = label.origin;
-  label.frame = Rect{o.x - 3, o.y - 3, o.x + 55, o.y + 6 * kLabelLineHeight + 3};
+  label.frame = Rect{o.x - at_dpi(3), o.y - at_dpi(3), o.x + at_dpi(55),
+                     o.y + 6 * label.line_height + at_dpi(3)};
   return label;
 }
 
@@ -109,7 +113,7 @@ Text colour_readout_text(std::uint32_t colour) {
 }
 
 std::vector<PanelTextBox> panel_text_boxes(bool selection_made, bool left_down,
-                                           std::uint32_t colour, int panel_width) {
+                                           std::uint32_t colour, int panel_width, int dpi) {
   std::vector<Hint> hints;
   if (selection_made)
     hints = {{kAdjustHint, 24}, {kCopyHint, 24}, {kReselectHint, 12}};
@@ -117,20 +121,29 @@ std::vector<PanelTextBox> panel_text_boxes(bool selection_made, bool left_down,
     hints = {{kReleaseHint, 12}, {kEscHint, 12}};
   else
     hints = {{kPressHint, 24}, {kEscOrRightHint, 12}};
-  int right = panel_width - 5;
+  // Laid out at 96 DPI, the right edge kept 5 scaled pixels inside the panel.
+  int right = panel_width - scale_to_dpi(5, dpi);
+  auto at_dpi = [dpi, right](Rect box) {
+    return Rect{scale_to_dpi(box.left, dpi), scale_to_dpi(box.top, dpi), right,
+                scale_to_dpi(box.bottom, dpi)};
+  };
   std::vector<PanelTextBox> boxes;
-  boxes.push_back({Rect{5, 30, right, 42}, colour_readout_text(colour)});
+  Rect box{5, 30, 0, 42};
+  boxes.push_back({at_dpi(box), colour_readout_text(colour)});
   for (const Hint &hint : hints) {
-    int top = boxes.back().box.bottom + 10;
-    boxes.push_back({Rect{5, top, right, top + hint.height}, hint.text});
+    box.top = box.bottom + 10;
+    box.bottom = box.top + hint.height;
+    boxes.push_back({at_dpi(box), hint.text});
   }
   return boxes;
 }
 
-int dodge_panel_left(int screen_width, int mouse_x, int panel_width) {
+int dodge_panel_left(int screen_width, int mouse_x, int panel_width, int dpi) {
+  int margin = scale_to_dpi(8, dpi);
   // The middle as a real number: on an odd width the boundary is half a pixel.
-  return 2 * std::int64_t(mouse_x) < std::int64_t(screen_width) ? screen_width - panel_width - 8
-                                                                : 8;
+  return 2 * std::int64_t(mouse_x) < std::int64_t(screen_width)
+             ? screen_width - panel_width - margin
+             : margin;
 }
 
 Rect clamp_to_screen(const Rect &selection, ScreenSize screen) {

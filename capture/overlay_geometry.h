@@ -16,6 +16,7 @@
 
 #include "capture/selection.h"
 #include "runtime/text.h"
+#include "runtime/window.h"
 
 // The eight handle squares of a normalised selection, inclusive, in index
 // order: top-left, top middle, top-right, left middle, right middle,
@@ -46,6 +47,7 @@ struct SizeLabel {
   Point origin;
   std::array<Text, 6> lines; // code page 936
   Rect frame;                // for FrameRect
+  int line_height = 12;      // kLabelLineHeight at the overlay's DPI
 };
 inline constexpr int kLabelLineHeight = 12;
 // selection as stored (it is normalised here); mouse the cursor's screen
@@ -53,7 +55,9 @@ inline constexpr int kLabelLineHeight = 12;
 // right of and below the cursor, left of it within 70 pixels of the right
 // edge, above it when 84 pixels or more are above. The size and cursor lines
 // lose their closing parenthesis at four-digit widths and x positions.
-SizeLabel size_label(const Rect &selection, Point mouse, int screen_width);
+// These distances are at 96 DPI; at `dpi` the label's offsets, line height
+// and frame scale with it, while the numbers stay the screen's pixels.
+SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int dpi = kLayoutDpi);
 
 // The hint panel's text: white, transparent, DrawTextA with this format.
 inline constexpr std::uint32_t kPanelTextColour = 0xFFFFFF;
@@ -68,13 +72,16 @@ Text colour_readout_text(std::uint32_t colour);
 // The boxes the panel draws, top to bottom: the readout of `colour` (the
 // screen pixel under the cursor), then the hints of the phase that
 // selection_made and left_down give. panel_width is the panel's current width.
+// At `dpi` the boxes are those at 96 DPI scaled (panel_width is the scaled
+// one), so the text keeps its place on the scaled background.
 std::vector<PanelTextBox> panel_text_boxes(bool selection_made, bool left_down,
-                                           std::uint32_t colour, int panel_width);
+                                           std::uint32_t colour, int panel_width,
+                                           int dpi = kLayoutDpi);
 
 // dodge_panel: the panel's new left when the cursor touches it at mouse_x.
 // Left of the screen's middle it goes 8 pixels from the right edge, otherwise
-// 8 pixels from the left edge; its top is not changed.
-int dodge_panel_left(int screen_width, int mouse_x, int panel_width);
+// 8 pixels (at 96 DPI) from the left edge; its top is not changed.
+int dodge_panel_left(int screen_width, int mouse_x, int panel_width, int dpi = kLayoutDpi);
 
 // A copy's part of the screen: the normalised selection with each side
 // clamped to the screen, inclusive. Width and height are right - left + 1

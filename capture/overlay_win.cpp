@@ -80,17 +80,40 @@ void prepare_panel() {
 
 // The panel comes down from above the screen to its place. Input handled
 // meanwhile may close the overlay; the slide stops then.
+// Its path is given at 96 DPI; every step is scaled, so it ends where the
+// layout placed it.
 void slide_panel_in() {
   Widget panel = capture_panel();
-  panel.set_top(kPanelStartTop);
+  int dpi = capture_state().dpi;
+  panel.set_top(scale_to_dpi(kPanelStartTop, dpi));
   panel.set_visible(true);
-  for (int step = 0; step < kPanelSlideSteps; ++step) {
+  for (int step = 1; step <= kPanelSlideSteps; ++step) {
     if (!capture_overlay().loaded())
       return;
-    panel.set_top(panel.top() + kPanelSlideStep);
+    panel.set_top(scale_to_dpi(kPanelStartTop + step * kPanelSlideStep, dpi));
     ProcessEvents();
     SleepMs(kPanelSlidePauseMs);
   }
+}
+
+// The texts' font: the stock one at 96 DPI, as it always was; above, its
+// face at a height scaled from the one it has at 96 DPI.
+HFONT text_font_at(CaptureState &state, int dpi) {
+  auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  state.scaled_font.reset();
+  if (dpi == kLayoutDpi)
+    return stock;
+  LOGFONTW font{};
+  if (!GetObjectW(stock, sizeof font, &font))
+    return stock;
+  // The stock font is made at the system DPI.
+  WindowDc screen(nullptr);
+  int system_dpi = GetDeviceCaps(screen.get(), LOGPIXELSY);
+  if (system_dpi > 0)
+    font.lfHeight = MulDiv(font.lfHeight, kLayoutDpi, system_dpi);
+  font.lfHeight = scale_to_dpi(font.lfHeight ? font.lfHeight : -11, dpi);
+  state.scaled_font.reset(CreateFontIndirectW(&font));
+  return state.scaled_font ? state.scaled_font.get() : stock;
 }
 
 // The cursor as it is now, before the overlay exists: its handle, position
@@ -120,7 +143,8 @@ void overlay_created() {
   reset_capture_state(state.model);
   freeze_screen(width, height);
   overlay.set_pointer(default_pointer());
-  state.text_font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  state.dpi = WindowDpi(capture_overlay());
+  state.text_font = text_font_at(state, state.dpi);
   state.overlay_prev_proc = replace_procedure(overlay_hwnd(), overlay_window_proc);
   prepare_panel();
   overlay.set_visible(true);
@@ -152,6 +176,8 @@ void release_overlay_resources() {
   state.render_bitmap.reset();
   state.render_dc.reset();
   state.drawn_areas.clear();
+  state.text_font = nullptr;
+  state.scaled_font.reset();
 }
 
 ControlForm panel_form() {
@@ -250,7 +276,7 @@ void init_capture_state() {
   state.label_frame_colour = 0;
   state.label_text_colour = 0;
   state.model = SelectionModel();
-  state.text_font = nullptr;
+  state.dpi = kLayoutDpi;
 }
 
 void free_capture_state() {

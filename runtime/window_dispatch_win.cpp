@@ -65,6 +65,10 @@ bool escape_closes(const MSG &message) {
   auto widget = find_widget(message.hwnd);
   if (!widget || !widget->window().form().esc_closes)
     return false;
+  // A key already queued when a modal window disabled this one is not the
+  // user's answer to this window.
+  if (!IsWindowEnabled(widget->window().state().hwnd))
+    return true;
   SendMessageW(widget->window().state().hwnd, WM_CLOSE, 0, 0);
   return true;
 }

@@ -253,6 +253,11 @@ bool WindowLoad(Window &window, bool modal) {
   }
   if (!create_window(window))
     return false;
+  // The other windows take no input from the moment a modal window exists:
+  // its created handler may run for a while (and handle events) before the
+  // window shows, and a key meant for it must not reach the window below.
+  if (modal)
+    disable_other_windows(window);
   window.form().events.created();
   if (!window.loaded())
     return false;
@@ -260,10 +265,8 @@ bool WindowLoad(Window &window, bool modal) {
     show_loaded(window);
     focus_first_control(window);
   }
-  if (modal) {
-    disable_other_windows(window);
+  if (modal)
     run_modal_loop(window);
-  }
   return true;
 }
 

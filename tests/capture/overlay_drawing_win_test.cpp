@@ -158,6 +158,28 @@ TEST(OverlayDrawing, PanelShowsTheReadoutAndHintsOverItsPicture) {
   EXPECT_EQ(title_changed, 0);
 }
 
+// Above 96 DPI the background is the panel's part of the picture stretched
+// over the scaled panel: a corner of the picture lands in the scaled corner.
+TEST(OverlayDrawing, PanelBackgroundStretchesToTheScaledPanel) {
+  constexpr COLORREF kCorner = RGB(200, 30, 40);
+  Canvas background(174, 147);
+  GdiBrush corner(CreateSolidBrush(kCorner));
+  RECT corner_area{142, 116, 174, 147}; // the panel's own part ends at 172 x 146
+  FillRect(background.dc(), &corner_area, corner.get());
+  for (int dpi : {144, 192}) {
+    SCOPED_TRACE(dpi);
+    int width = scale_to_dpi(172, dpi), height = scale_to_dpi(146, dpi);
+    Canvas drawn(width, height);
+    draw_panel(drawn.dc(), background.dc(), width, height, gui_font(), {}, dpi);
+    EXPECT_EQ(drawn.at(scale_to_dpi(100, dpi), scale_to_dpi(100, dpi)), kWhite);
+    EXPECT_EQ(drawn.at(scale_to_dpi(150, dpi), scale_to_dpi(125, dpi)), kCorner);
+    EXPECT_EQ(drawn.at(width - 1, height - 1), kCorner);
+    EXPECT_EQ(drawn.count(0, 0, width - 1, height - 1, [](COLORREF c) { return c == kCorner; }),
+              drawn.count(scale_to_dpi(142, dpi) - 1, scale_to_dpi(116, dpi) - 1, width - 1,
+                          height - 1, [](COLORREF c) { return c == kCorner; }));
+  }
+}
+
 TEST(OverlayDrawing, BuiltInPointerIsOneThirtyTwoPixelImageWithItsHotSpotAtTheTip) {
   const Bytes &pointer = overlay_default_pointer();
   ASSERT_EQ(pointer.size(), 2238u);

@@ -126,6 +126,49 @@ TEST(OverlayGeometry, SizeLabelFlipsNearTheRightAndBelowTheTop) {
   }
 }
 
+// Above 96 DPI the label's offsets, lines and frame scale; the numbers in
+// it stay the screen's pixels.
+TEST(OverlayGeometry, SizeLabelScalesWithTheDpi) {
+  struct Case {
+    int dpi;
+    Point mouse;
+    Point origin;
+  } cases[] = {
+      {144, {100, 125}, {112, 137}}, // less than 84 * 1.5 above: below the cursor
+      {144, {100, 126}, {112, 6}},
+      {192, {1780, 500}, {1796, 340}}, // 140 from the right edge: still right of it
+      {192, {1781, 500}, {1653, 340}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dpi << " " << c.mouse.x << "," << c.mouse.y);
+    auto at = [&c](int value) { return scale_to_dpi(value, c.dpi); };
+    SizeLabel label = size_label(Rect{0, 0, 1499, 9}, c.mouse, 1920, c.dpi);
+    EXPECT_EQ(label.line_height, 12 * c.dpi / 96);
+    EXPECT_EQ(label.origin, c.origin);
+    EXPECT_EQ(label.frame, (Rect{c.origin.x - at(3), c.origin.y - at(3), c.origin.x + at(55),
+                                 c.origin.y + 6 * label.line_height + at(3)}));
+    EXPECT_EQ(label.lines, size_label(Rect{0, 0, 1499, 9}, c.mouse, 1920).lines);
+  }
+}
+
+TEST(HintPanel, BoxesAndMarginScaleWithTheDpi) {
+  for (int dpi : {144, 192}) {
+    SCOPED_TRACE(dpi);
+    auto at = [dpi](int value) { return scale_to_dpi(value, dpi); };
+    auto boxes = panel_text_boxes(true, false, 0, at(172), dpi);
+    auto boxes96 = panel_text_boxes(true, false, 0, 172);
+    ASSERT_EQ(boxes.size(), boxes96.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      // The right edge stays 5 scaled pixels inside the scaled panel.
+      EXPECT_EQ(boxes[i].box, (Rect{at(boxes96[i].box.left), at(boxes96[i].box.top),
+                                    at(172) - at(5), at(boxes96[i].box.bottom)}));
+      EXPECT_EQ(boxes[i].text, boxes96[i].text);
+    }
+    EXPECT_EQ(dodge_panel_left(1920, 1800, at(172), dpi), at(8));
+    EXPECT_EQ(dodge_panel_left(1920, 100, at(172), dpi), 1920 - at(172) - at(8));
+  }
+}
+
 // "·当前像素RGB(" in code page 936.
 const Text kReadout = "\xa1\xa4\xb5\xb1\xc7\xb0\xcf\xf1\xcb\xd8RGB(";
 

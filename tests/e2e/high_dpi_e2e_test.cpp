@@ -3,7 +3,10 @@
 // runs for these cases in a Wine prefix of its own, made once beside the
 // test run's prefix, whose LogPixels each case sets; every other test keeps
 // running at 96 DPI.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <thread>
 
 #include "tests/e2e/e2e_fixture.h"
 
@@ -115,6 +118,83 @@ TEST_F(HighDpiTest, MainWindowScalesItsClientAreaAndEveryControl) {
       EXPECT_NEAR(place[2], control.width * scale, 1.0);
       EXPECT_NEAR(place[3], control.height * scale, 1.0);
     }
+  }
+}
+
+// A 1-pixel checkerboard on the screen, captured at 150 % and 200 %: the
+// picture file holds exactly the screen's pixels, while the hint panel is
+// the 96-DPI one scaled.
+std::string number(int value) {
+  return std::to_string(value);
+}
+
+bool black_square(int x, int y) {
+  return (x + y) % 2 == 0;
+}
+
+bool show_checkerboard() {
+  constexpr int kWidth = 1920, kHeight = 1080;
+  std::string pixels;
+  pixels.reserve(std::size_t(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      pixels.append(3, black_square(x, y) ? '\0' : '\xff');
+  std::string path = (std::filesystem::temp_directory_path() / "lumiscribe-dpi-board.ppm").string();
+  write_file(path, "P6 1920 1080 255\n" + pixels);
+  std::string probe =
+      (std::filesystem::temp_directory_path() / "lumiscribe-dpi-pixel.rgb").string();
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    run_program({"display", "-window", "root", path}, 30000);
+    run_program({"import", "-window", "root", "-crop", "2x1+1700+100", "+repage", "-depth", "8",
+                 "rgb:" + probe});
+    if (read_file(probe) == std::string("\0\0\0\xff\xff\xff", 6))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
+int xdo(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  return run_program(arguments);
+}
+
+TEST_F(HighDpiTest, CaptureIsPixelExactAndThePanelScales) {
+  constexpr int kLeft = 1601, kTop = 101, kWidth = 201, kHeight = 151;
+  for (int dpi : {144, 192}) {
+    SCOPED_TRACE(dpi);
+    const double scale = dpi / 96.0;
+    LumiscribeSession session;
+    start_at(session, dpi);
+    // The main window at 200 % is larger than the screen: it goes below
+    // the part captured.
+    ASSERT_EQ(session.command("move-main 0 400"), "ok");
+    ASSERT_TRUE(show_checkerboard());
+    ASSERT_EQ(session.command("begin-press " + kCaptureButton), "ok");
+    ASSERT_EQ(session.command("wait-overlay 30000"), "ok");
+    ScreenRect panel = session.rect("panel");
+    EXPECT_NEAR(panel.left, 10 * scale, 1.0);
+    EXPECT_NEAR(panel.top, 10 * scale, 1.0);
+    EXPECT_NEAR(panel.right - panel.left, 172 * scale, 1.0);
+    EXPECT_NEAR(panel.bottom - panel.top, 146 * scale, 1.0);
+    xdo({"mousemove", number(kLeft), number(kTop), "mousedown", "1", "mousemove", "1700", "170",
+         "mousemove", number(kLeft + kWidth - 1), number(kTop + kHeight - 1), "mouseup", "1"});
+    xdo({"mousemove", "1700", "170", "click", "--repeat", "2", "--delay", "60", "1"});
+    ASSERT_EQ(session.command("wait-no-overlay 30000"), "ok");
+    ASSERT_EQ(session.command("end-press 60000"), "ok");
+
+    std::string file = read_file(session.directory() + "/1.jpg");
+    std::size_t stride = std::size_t(kWidth) * 4;
+    ASSERT_EQ(file.size(), 58 + stride * kHeight);
+    int wrong = 0;
+    for (int row = 0; row < kHeight; ++row)
+      for (int column = 0; column < kWidth; ++column) {
+        std::size_t at = 58 + std::size_t(kHeight - 1 - row) * stride + std::size_t(column) * 4;
+        std::uint8_t expected = black_square(kLeft + column, kTop + row) ? 0 : 255;
+        wrong += std::uint8_t(file[at]) != expected || std::uint8_t(file[at + 1]) != expected ||
+                 std::uint8_t(file[at + 2]) != expected;
+      }
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the screen's";
   }
 }
 

@@ -347,7 +347,8 @@ void pixel(HWND hwnd, int x, int y) {
   reply(std::string("ok ") + text);
 }
 
-// Shown, and its panel at rest after sliding in (top 10 in the overlay).
+// Shown, and its panel at rest after sliding in: top 10 in the overlay at
+// 96 DPI, scaled like the panel's width (172 at 96 DPI) above.
 bool overlay_ready() {
   HWND overlay = overlay_window();
   HWND panel = overlay_panel(overlay);
@@ -356,7 +357,7 @@ bool overlay_ready() {
   RECT rect;
   GetWindowRect(panel, &rect);
   MapWindowPoints(HWND_DESKTOP, overlay, reinterpret_cast<POINT *>(&rect), 2);
-  return rect.top == 10;
+  return rect.top == MulDiv(10, rect.right - rect.left, 172);
 }
 
 void wait_until(bool (*condition)(), int milliseconds, const char *failure) {
@@ -546,6 +547,14 @@ bool run_command(const std::string &line) {
   }
   if (command == "close") {
     PostMessageW(main, WM_CLOSE, 0, 0);
+    reply("ok");
+    return true;
+  }
+  if (command == "move-main") {
+    // Out of the way of a picture on the screen the test captures.
+    int left = 0, top = 0;
+    arguments >> left >> top;
+    SetWindowPos(main, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     reply("ok");
     return true;
   }

@@ -547,6 +547,31 @@ TEST_F(WindowTest, ModalLoadDisablesTheOtherWindowsUntilItIsDestroyed) {
   EXPECT_FALSE(quit_pending()); // the main window is still there
 }
 
+// An Esc pressed just after a modal window was asked for may be handled
+// while its created handler still runs; it must not close the window below.
+TEST_F(WindowTest, TheWindowBelowTakesNoEscWhileTheModalWindowIsCreated) {
+  WindowForm main_form = plain_form();
+  main_form.esc_closes = true;
+  Window &main = make(std::move(main_form));
+  ASSERT_TRUE(WindowLoad(main));
+  HWND main_hwnd = hwnd_of(main.self());
+  WindowForm modal_form = plain_form(200, 200, 200, 100);
+  bool main_enabled_in_created = true;
+  Window *modal = nullptr;
+  modal_form.events.created = [&] {
+    main_enabled_in_created = IsWindowEnabled(main_hwnd) != 0;
+    PostMessageW(main_hwnd, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+    ProcessEvents();
+    WindowDestroy(*modal);
+  };
+  modal = &make(std::move(modal_form));
+  EXPECT_TRUE(WindowLoad(*modal, true));
+  EXPECT_FALSE(main_enabled_in_created);
+  EXPECT_TRUE(main.loaded());
+  EXPECT_TRUE(IsWindowEnabled(main_hwnd));
+  EXPECT_FALSE(quit_pending());
+}
+
 TEST_F(WindowTest, ProcessEventsHandlesWhatIsQueuedAndStopsAtQuit) {
   WindowForm form = plain_form();
   int moves = 0;
