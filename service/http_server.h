@@ -1,10 +1,12 @@
 // The HTTPS front of the server: routes the three endpoints to OcrService,
-// bounds request bodies, and logs every request.
+// bounds request bodies and the time a client may take to send them, and logs
+// every request.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "service/connection_guard.h"
 #include "service/ocr_service.h"
 
 namespace httplib {
@@ -15,10 +17,11 @@ namespace ocr_service {
 
 class HttpServer {
 public:
-  // connection_threads: requests served at once; those beyond wait for a
-  // thread. valid() is false when the certificate or key cannot be used.
+  // limits: how many connections are served at once, from one address and
+  // in all, and how long a client may take to send a request.
+  // valid() is false when the certificate or key cannot be used.
   HttpServer(OcrService &service, const std::string &cert_file, const std::string &key_file,
-             int connection_threads);
+             const ConnectionLimits &limits = {});
   ~HttpServer();
 
   bool valid() const;
@@ -32,6 +35,7 @@ private:
   void add_routes();
 
   OcrService &service_;
+  ConnectionGuard guard_;
   std::unique_ptr<httplib::SSLServer> server_;
 };
 

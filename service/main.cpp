@@ -76,9 +76,7 @@ int serve(const ServerOptions &options) {
     return fail(error.what());
   }
   OcrService service({options.client_id, options.client_secret}, tokens, *pool);
-  // Enough connections for every worker and waiting request, and a few more
-  // so that token requests and refusals are answered while all are busy.
-  HttpServer server(service, cert, key, workers + queue + 4);
+  HttpServer server(service, cert, key);
   if (!server.valid())
     return fail("cannot use the certificate " + cert + " and key " + key);
   int port = server.bind(options.host, options.port);
