@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <climits>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -148,10 +149,13 @@ void ConnectionGuard::watch(SSL_CTX *context) {
   connection_index();
   SSL_CTX_set_ex_data(context, guard_index(), this);
   SSL_CTX_set_info_callback(context, &ConnectionGuard::on_tls_event);
+  watching_ = true;
 }
 
 httplib::TaskQueue *ConnectionGuard::make_queue() {
-  return new ConnectionQueue(*this, limits_.max_connections);
+  // Only a TLS connection can be refused before anything is read from it; a
+  // plain one over the cap could only be served on the accepting thread.
+  return new ConnectionQueue(*this, watching_ ? limits_.max_connections : INT_MAX);
 }
 
 void ConnectionGuard::on_tls_event(const SSL *ssl, int where, int) {

@@ -48,7 +48,9 @@ public:
 
   // Watches the connections that handshake with this context.
   void watch(SSL_CTX *context);
-  // The connection threads for the HTTP server, which takes ownership.
+  // The connection threads for the HTTP server, which takes ownership. The
+  // caps and deadlines hold for the connections of a watched TLS context;
+  // other connections just get a thread each.
   httplib::TaskQueue *make_queue();
 
   // The request of the connection served by the calling thread has its head
@@ -78,6 +80,7 @@ private:
   std::condition_variable changed_;
   std::set<Connection *> connections_;
   std::map<std::string, int> per_address_;
+  bool watching_ = false; // a TLS context tells of the connections
   bool draining_ = false; // the server is stopping
   bool stopping_ = false; // the guard is going
   std::thread watchdog_;
