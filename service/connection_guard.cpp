@@ -184,8 +184,10 @@ void ConnectionGuard::admit(SSL *ssl) {
     return cut(socket);
   ++per_address_[address];
   Clock::time_point now = Clock::now();
-  auto *connection = new Connection{this, socket, address, now, now + limits_.head_timeout};
-  connections_.insert(connection);
+  auto owned = std::make_unique<Connection>(
+      Connection{this, socket, address, now, now + limits_.head_timeout});
+  Connection *connection = owned.get();
+  connections_.emplace(connection, std::move(owned));
   SSL_set_ex_data(ssl, connection_index(), connection);
   current = connection;
   changed_.notify_all();
@@ -193,13 +195,13 @@ void ConnectionGuard::admit(SSL *ssl) {
 
 void ConnectionGuard::release(Connection *connection) {
   std::lock_guard lock(mutex_);
+  std::unique_ptr<Connection> owned = std::move(connections_.at(connection));
   connections_.erase(connection);
   auto counted = per_address_.find(connection->address);
   if (counted != per_address_.end() && --counted->second <= 0)
     per_address_.erase(counted);
   if (current == connection)
     current = nullptr;
-  delete connection;
 }
 
 void ConnectionGuard::set_deadline(Connection &connection, Clock::time_point deadline) {
@@ -233,7 +235,7 @@ void ConnectionGuard::answered() {
 void ConnectionGuard::drop_waiting_connections() {
   std::lock_guard lock(mutex_);
   draining_ = true;
-  for (Connection *connection : connections_) {
+  for (auto &[connection, owned] : connections_) {
     if (connection->deadline != Clock::time_point::max()) {
       cut(connection->socket);
       connection->deadline = Clock::time_point::max();
@@ -245,7 +247,7 @@ void ConnectionGuard::watch_deadlines() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     Clock::time_point now = Clock::now(), next = Clock::time_point::max();
-    for (Connection *connection : connections_) {
+    for (auto &[connection, owned] : connections_) {
       if (connection->deadline <= now) {
         cut(connection->socket);
         connection->deadline = Clock::time_point::max();

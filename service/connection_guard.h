@@ -20,7 +20,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -78,7 +77,8 @@ private:
   ConnectionLimits limits_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::set<Connection *> connections_;
+  // Each connection's record, owned here and known to its TLS session.
+  std::map<Connection *, std::unique_ptr<Connection>> connections_;
   std::map<std::string, int> per_address_;
   bool watching_ = false; // a TLS context tells of the connections
   bool draining_ = false; // the server is stopping

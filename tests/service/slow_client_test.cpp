@@ -22,7 +22,9 @@ std::vector<std::string> loopback_sources(int first, int count) {
 
 class SlowClientTest : public ::testing::Test {
 protected:
-  // A slow client's writes may meet a connection the server has closed.
+  // Slow clients write to connections the server has closed, and the server
+  // in this process answers on connections it has cut off; the program
+  // ignores SIGPIPE as well.
   void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
 
   static std::vector<std::uint8_t> picture() { return png_header(120, 40); }
