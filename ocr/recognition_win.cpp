@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::int32_t kWaitPointer = 4;
 
-// Step 7: mode two when its switch is checked, else mode one when that one
-// is; with neither (which the window never shows) the address stays.
+// The endpoint: mode two when its switch is checked, else mode one when that
+// one is; with neither (which the window never shows) the address stays.
 Text chosen_address(const RecognitionControls &controls, const Text &access_token,
                     const Text &current) {
   if (controls.mode_two.checked())
@@ -22,8 +22,9 @@ Text chosen_address(const RecognitionControls &controls, const Text &access_toke
   return current;
 }
 
-// Steps 10 and 11. The lines are gathered and appended in one go: the same
-// text arrives, and the edit box re-wraps once instead of once a line.
+// The recognised lines, as many as the answer counts. They are gathered and
+// appended in one go: the same text arrives, and the edit box re-wraps once
+// instead of once a line.
 Text recognised_lines(const JsonObject &answer) {
   int count = std::min(ToInt(answer.get_text(kWordsCountPath)), kMostRecognisedLines);
   Text lines;

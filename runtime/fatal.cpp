@@ -7,10 +7,21 @@
 // message box, the native half has nothing to add to standard error.
 void show_fatal_report(const char *message);
 
+namespace {
+
+bool report_box_shown = true;
+
+} // namespace
+
+void set_fatal_report_box(bool shown) {
+  report_box_shown = shown;
+}
+
 void FatalError(const char *message) {
   std::fprintf(stderr, "Lumiscribe: fatal program error: %s\n", message);
   std::fflush(stderr);
-  show_fatal_report(message);
+  if (report_box_shown)
+    show_fatal_report(message);
   // _Exit: the end-of-program routines must not run after a fatal error.
   std::_Exit(3);
 }

@@ -6,3 +6,7 @@
 #pragma once
 
 [[noreturn]] void FatalError(const char *message);
+
+// Test programs run with nobody to press OK: they turn the message box off
+// before any test runs. The report on standard error stays.
+void set_fatal_report_box(bool shown);

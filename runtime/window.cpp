@@ -1,6 +1,7 @@
 #include "runtime/window.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -64,4 +65,42 @@ int pointer_number(const Bytes &value) {
     return -1;
   return int(std::uint32_t(value[0]) | std::uint32_t(value[1]) << 8 |
              std::uint32_t(value[2]) << 16 | std::uint32_t(value[3]) << 24);
+}
+
+int scale_to_dpi(int value, int dpi) {
+  // Rounded half away from zero, as the platform's MulDiv rounds.
+  long long scaled = static_cast<long long>(value) * dpi;
+  long long half = kLayoutDpi / 2;
+  scaled = scaled >= 0 ? (scaled + half) / kLayoutDpi : -((-scaled + half) / kLayoutDpi);
+  return int(std::clamp<long long>(scaled, INT_MIN, INT_MAX));
+}
+
+PixelRun scale_run_to_dpi(int start, int length, int dpi) {
+  int first = scale_to_dpi(start, dpi);
+  return {first, scale_to_dpi(start + length, dpi) - first};
+}
+
+namespace {
+
+bool starts_radio_group(const WindowForm &form, std::size_t index) {
+  const ControlForm &control = form.controls[index];
+  if (control.starts_group || index == 0)
+    return true;
+  const ControlForm &before = form.controls[index - 1];
+  return before.kind != ControlKind::RadioButton || before.parent != control.parent;
+}
+
+} // namespace
+
+ControlRange radio_group_of(const WindowForm &form, std::size_t index) {
+  if (index >= form.controls.size() || form.controls[index].kind != ControlKind::RadioButton)
+    return {index, index};
+  std::size_t first = index;
+  while (!starts_radio_group(form, first))
+    --first;
+  std::size_t last = index + 1;
+  while (last < form.controls.size() && form.controls[last].kind == ControlKind::RadioButton &&
+         !starts_radio_group(form, last))
+    ++last;
+  return {first, last};
 }

@@ -192,6 +192,10 @@ bool WindowLoad(Window &window, bool modal = false);
 void WindowDestroy(Window &window);
 // The platform window handle (an HWND).
 void *WindowHandle(Widget widget);
+// The DPI a loaded window is laid out at: its monitor's (96 at 100 %).
+// Properties read and write platform pixels; a handler that places things by
+// the form's 96-DPI measures scales them with scale_to_dpi.
+int WindowDpi(Window &window);
 
 void EditAppendList(Widget edit, std::initializer_list<std::string_view> texts);
 template <class... Texts> void EditAppend(Widget edit, const Texts &...texts) {
@@ -228,3 +232,23 @@ int mouse_modifier_flags(bool ctrl, bool shift, bool alt);
 // A pointer property value: its pointer number when it is one (4 bytes),
 // -1 when it is something else (a cursor file, or bytes of neither kind).
 int pointer_number(const Bytes &value);
+
+// Forms give their layout in pixels at 96 DPI (100 %); a loaded window lays
+// it out at its own DPI. A length at that DPI, rounded to the nearest pixel.
+inline constexpr int kLayoutDpi = 96;
+int scale_to_dpi(int value, int dpi);
+// A run from `start` of `length` pixels at 96 DPI, at `dpi`: its two ends are
+// scaled, so runs that meet at 96 DPI still meet.
+struct PixelRun {
+  int start = 0;
+  int length = 0;
+};
+PixelRun scale_run_to_dpi(int start, int length, int dpi);
+// The radio buttons that form one group of switches with the control at
+// `index`: the run of consecutive radio buttons with the same parent, broken
+// where a form says a new group starts. [first, last) in the form's list.
+struct ControlRange {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+ControlRange radio_group_of(const WindowForm &form, std::size_t index);

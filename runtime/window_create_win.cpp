@@ -31,18 +31,6 @@ void register_classes() {
   (void)registered;
 }
 
-// The system's message font, which carries Chinese as well as Latin text.
-HFONT control_font() {
-  static const GdiFont font = [] {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-      return GdiFont();
-    return GdiFont(CreateFontIndirectW(&metrics.lfMessageFont));
-  }();
-  return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 DWORD window_style(const WindowForm &form) {
   if (form.border == WindowBorder::None)
     return WS_POPUP | WS_CLIPCHILDREN;
@@ -117,8 +105,7 @@ ControlClass control_class(const WindowForm &form, std::size_t index) {
     return {L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP, 0};
   case ControlKind::RadioButton: {
     // A group of switches is a run of radio buttons; WS_GROUP begins it.
-    bool first = control.starts_group || index == 0 ||
-                 form.controls[index - 1].kind != ControlKind::RadioButton;
+    bool first = radio_group_of(form, index).first == index;
     return {L"BUTTON", BS_AUTORADIOBUTTON | (first ? WS_GROUP | WS_TABSTOP : 0u), 0};
   }
   case ControlKind::GroupBox:
@@ -146,8 +133,8 @@ HWND parent_of(Window &window, const ControlForm &control) {
   FatalError("a control's parent must be a group box listed before it");
 }
 
+// Position, size and font come when the window is laid out at its DPI.
 void prepare_control(HWND hwnd, const ControlForm &control, ControlState &state) {
-  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(control_font()), FALSE);
   switch (control.kind) {
   case ControlKind::RadioButton:
     SendMessageW(hwnd, BM_SETCHECK, control.checked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -209,5 +196,6 @@ bool create_window(Window &window) {
       return false;
     }
   }
+  lay_out_at_dpi(window, platform_window_dpi(hwnd));
   return true;
 }

@@ -58,9 +58,9 @@ bool raise_mouse_event(const MSG &message) {
 
 // Esc asks a window whose form says so to close. A multi-line edit box would
 // claim only Enter, so Esc closes the window from any of its controls.
+// Alt+Esc arrives as a system key and stays the system's window switch.
 bool escape_closes(const MSG &message) {
-  if ((message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN) ||
-      message.wParam != VK_ESCAPE)
+  if (message.message != WM_KEYDOWN || message.wParam != VK_ESCAPE)
     return false;
   auto widget = find_widget(message.hwnd);
   if (!widget || !widget->window().form().esc_closes)

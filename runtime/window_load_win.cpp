@@ -32,6 +32,8 @@ void record_destroyed(HWND hwnd, Window &window) {
   state.self = ControlState();
   state.disabled_by_modal.clear();
   state.focus_when_deactivated = nullptr;
+  state.font.reset();
+  state.dpi = kLayoutDpi;
   auto &windows = loaded_windows();
   windows.erase(std::remove(windows.begin(), windows.end(), &window), windows.end());
   if (windows.empty())
@@ -69,6 +71,43 @@ void remember_focus(Window &window, WPARAM wparam) {
   }
 }
 
+// Enter presses the push button that has the focus, as in a dialog: the
+// keyboard navigation asks the window for its default button.
+LRESULT default_button(HWND hwnd) {
+  HWND focus = GetFocus();
+  if (!focus || !IsChild(hwnd, focus) ||
+      !(SendMessageW(focus, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)))
+    return 0;
+  return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+}
+
+// Other messages of a window's life: the session ending, the default
+// button, a move to a monitor of another DPI.
+bool handle_other_message(Window &window, UINT message, WPARAM wparam, LPARAM lparam,
+                          LRESULT &result) {
+  switch (message) {
+  case WM_ENDSESSION:
+    // The process ends once this returns; the program's end comes now.
+    if (wparam)
+      run_end_routines();
+    result = 0;
+    return true;
+  case DM_GETDEFID:
+    result = default_button(window.state().hwnd);
+    return true;
+  case WM_DPICHANGED:
+    lay_out_at_dpi(window, LOWORD(wparam), reinterpret_cast<const RECT *>(lparam));
+    result = 0;
+    return true;
+  case WM_GETMINMAXINFO:
+    result = DefWindowProcW(window.state().hwnd, message, wparam, lparam);
+    allow_layout_size(window.state(), *reinterpret_cast<MINMAXINFO *>(lparam));
+    return true;
+  default:
+    return false;
+  }
+}
+
 LRESULT handle_message(Window &window, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   const FormEvents &events = window.form().events;
   switch (message) {
@@ -103,10 +142,31 @@ LRESULT handle_message(Window &window, HWND hwnd, UINT message, WPARAM wparam, L
     if (LOWORD(wparam) != WA_INACTIVE && window.state().focus_when_deactivated)
       return 0;
     break;
-  default:
+  default: {
+    LRESULT result = 0;
+    if (handle_other_message(window, message, wparam, lparam, result))
+      return result;
     break;
   }
+  }
   return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// The first control in tab order takes the keyboard, as in every dialog, so
+// Tab, the arrow keys, Space and Enter work before anything is clicked. A
+// window without such a control keeps the keys itself.
+void focus_first_control(Window &window) {
+  HWND hwnd = window.state().hwnd;
+  if (!window.form().keyboard_navigation)
+    return;
+  HWND first = GetNextDlgTabItem(hwnd, nullptr, FALSE);
+  if (!first || !IsChild(hwnd, first))
+    return;
+  // A window shown behind another takes the focus when it is activated.
+  if (GetActiveWindow() == hwnd)
+    SetFocus(first);
+  else
+    window.state().focus_when_deactivated = first;
 }
 
 void show_loaded(Window &window) {
@@ -192,8 +252,10 @@ bool WindowLoad(Window &window, bool modal) {
   window.form().events.created();
   if (!window.loaded())
     return false;
-  if (!window.form().hidden)
+  if (!window.form().hidden) {
     show_loaded(window);
+    focus_first_control(window);
+  }
   if (modal) {
     disable_other_windows(window);
     run_modal_loop(window);

@@ -8,16 +8,17 @@ std::vector<std::function<void()>> &end_routines() {
   return routines;
 }
 
+} // namespace
+
 void run_end_routines() {
   // Taken out first, so a routine that registers another cannot make the
-  // list run twice or grow while it is walked.
+  // list run twice or grow while it is walked, and routines that ran when
+  // the session ended do not run again when the program ends.
   auto routines = std::move(end_routines());
   end_routines().clear();
   for (auto &routine : routines)
     routine();
 }
-
-} // namespace
 
 void AtProgramEnd(std::function<void()> routine) {
   end_routines().push_back(std::move(routine));

@@ -75,16 +75,16 @@ void refresh_cursor(HWND hwnd) {
   SetCursorPos(at.x, at.y);
 }
 
-// Checking a radio button unchecks the others of its run of switches.
+// Checking a radio button unchecks the others of its group of switches,
+// hidden and disabled ones too. The group comes from the form, not from the
+// platform's walk over the group, which skips hidden and disabled controls.
 void uncheck_group_siblings(const Widget &widget) {
-  HWND hwnd = widget_hwnd(widget);
-  HWND parent = GetParent(hwnd);
-  for (HWND other = GetNextDlgGroupItem(parent, hwnd, FALSE); other && other != hwnd;
-       other = GetNextDlgGroupItem(parent, other, FALSE)) {
-    auto sibling = find_widget(other);
-    if (sibling && !sibling->is_window() && control_form(*sibling).kind == ControlKind::RadioButton)
-      SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
-  }
+  Window &window = widget.window();
+  auto index = std::size_t(widget.control_index());
+  ControlRange group = radio_group_of(window.form(), index);
+  for (std::size_t other = group.first; other < group.last; ++other)
+    if (other != index)
+      SendMessageW(widget_hwnd(Widget(window, int(other))), BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
 } // namespace

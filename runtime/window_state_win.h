@@ -34,6 +34,9 @@ struct WindowState {
   std::vector<ControlState> controls;
   std::vector<HWND> disabled_by_modal; // enabled again when this window goes
   HWND focus_when_deactivated = nullptr;
+  int dpi = kLayoutDpi; // the DPI its layout is scaled to
+  GdiFont font;         // its controls' font at that DPI
+  SIZE layout_size{};   // its outer size at that DPI
 };
 
 // Posted by WindowDestroy; the window is destroyed when it is handled.
@@ -58,6 +61,17 @@ const FormEvents &widget_events(const Widget &widget);
 bool create_window(Window &window);
 LRESULT CALLBACK top_window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 void enable_windows_disabled_by(WindowState &state);
+
+// DPI layout (window_dpi_win.cpp): the DPI the platform gives the window, and
+// the form's layout and font scaled to a DPI. `suggested`: the rectangle the
+// platform proposes when the window moved to a monitor of another DPI.
+int platform_window_dpi(HWND hwnd);
+void lay_out_at_dpi(Window &window, int dpi, const RECT *suggested = nullptr);
+// Lets the window take its laid-out size even where it exceeds the screen.
+void allow_layout_size(const WindowState &state, MINMAXINFO &limits);
+
+// The end-of-program routines, once each (window_program_win.cpp).
+void run_end_routines();
 
 // Message dispatch (window_dispatch_win.cpp): the layer's handlers first,
 // then keyboard navigation, then the platform.

@@ -73,10 +73,8 @@ bool LumiscribeSession::start() {
   // and the window never comes; a second start then succeeds. The program
   // itself is not at fault there, so one more try is allowed.
   for (int attempt = 1; attempt <= 2; ++attempt) {
-    program_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"wine", directory_ + "/lumiscribe.exe"});
-    probe_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"wine", e2e_settings().probe}, true);
+    program_ = std::make_unique<ChildProcess>(under_wine(directory_ + "/lumiscribe.exe"));
+    probe_ = std::make_unique<ChildProcess>(under_wine(e2e_settings().probe), true);
     if (command("wait 30000") == "ok")
       return true;
     std::fprintf(stderr, "e2e: start %d of Lumiscribe showed no window in 30 s\n", attempt);
@@ -86,6 +84,20 @@ bool LumiscribeSession::start() {
     program_.reset();
   }
   return false;
+}
+
+std::vector<std::string> LumiscribeSession::under_wine(const std::string &program) const {
+  if (wine_prefix_.empty())
+    return {"wine", program};
+  return {"env", "WINEPREFIX=" + wine_prefix_, "wine", program};
+}
+
+std::vector<int> LumiscribeSession::numbers(const std::string &command_line) {
+  std::istringstream answer(after_ok(command(command_line)));
+  std::vector<int> values;
+  for (int value; answer >> value;)
+    values.push_back(value);
+  return values;
 }
 
 std::string LumiscribeSession::command(const std::string &line) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/child_process.h"
 
@@ -34,6 +35,9 @@ public:
 
   const std::string &directory() const { return directory_; }
   void put_picture(const std::string &bytes);
+  // Runs the program and the probe in this Wine prefix instead of the
+  // test run's own; set before start().
+  void use_wine_prefix(const std::string &prefix) { wine_prefix_ = prefix; }
 
   // Starts the program and waits for its main window.
   bool start();
@@ -43,6 +47,8 @@ public:
   bool checked(const std::string &selector);
   bool press(const std::string &selector);
   ScreenRect rect(const std::string &selector);
+  // Numbers the probe answers after "ok" (client, place).
+  std::vector<int> numbers(const std::string &command_line);
   std::string pixel(const std::string &selector, int x, int y);
   bool alive();
 
@@ -54,7 +60,10 @@ public:
   std::optional<int> wait_for_exit(int milliseconds);
 
 private:
+  std::vector<std::string> under_wine(const std::string &program) const;
+
   std::string directory_;
+  std::string wine_prefix_;
   std::unique_ptr<ChildProcess> program_;
   std::unique_ptr<ChildProcess> probe_;
 };

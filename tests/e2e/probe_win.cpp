@@ -11,12 +11,15 @@
 //   enabled SELECTOR        ok 1 or ok 0
 //   press SELECTOR          clicks a button; answers once its handler is done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
+//   client SELECTOR         ok WIDTH HEIGHT of its client area
+//   place SELECTOR          ok LEFT TOP WIDTH HEIGHT in its parent's client area
 //   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen)
 //   close                   asks the main window to close
 //   quit                    ends the probe
 //
 // SELECTOR: main, edit (the result box), picture (the preview box), or
-// "button:TEXT" / "radio:TEXT" with the control's caption in UTF-8.
+// "button:TEXT" / "radio:TEXT" / "group:TEXT" with the control's caption in
+// UTF-8.
 #include <windows.h>
 
 #include <cstdio>
@@ -94,11 +97,13 @@ HWND find_control(HWND main, const std::string &selector) {
     search.class_name = L"Edit";
   } else if (selector == "picture") {
     search.class_name = L"LumiscribePicture";
-  } else if (selector.rfind("button:", 0) == 0 || selector.rfind("radio:", 0) == 0) {
-    bool radio = selector[0] == 'r';
+  } else if (selector.rfind("button:", 0) == 0 || selector.rfind("radio:", 0) == 0 ||
+             selector.rfind("group:", 0) == 0) {
     search.class_name = L"Button";
     search.by_text = true;
-    search.button_type = radio ? BS_AUTORADIOBUTTON : BS_PUSHBUTTON;
+    search.button_type = selector[0] == 'r'   ? BS_AUTORADIOBUTTON
+                         : selector[0] == 'g' ? BS_GROUPBOX
+                                              : BS_PUSHBUTTON;
     search.text = from_utf8(selector.substr(selector.find(':') + 1));
   } else {
     return nullptr;
@@ -196,6 +201,16 @@ void control_command(const std::string &command, HWND hwnd, std::istringstream &
     GetWindowRect(hwnd, &rect);
     reply("ok " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
           std::to_string(rect.right) + " " + std::to_string(rect.bottom));
+  } else if (command == "client") {
+    RECT rect;
+    GetClientRect(hwnd, &rect);
+    reply("ok " + std::to_string(rect.right) + " " + std::to_string(rect.bottom));
+  } else if (command == "place") {
+    RECT rect;
+    GetWindowRect(hwnd, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), reinterpret_cast<POINT *>(&rect), 2);
+    reply("ok " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+          std::to_string(rect.right - rect.left) + " " + std::to_string(rect.bottom - rect.top));
   } else if (command == "pixel") {
     int x = 0, y = 0;
     arguments >> x >> y;

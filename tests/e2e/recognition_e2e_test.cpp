@@ -1,6 +1,8 @@
 // The main window and the recognition sequence, end to end: the real program
 // under Wine against the scripted service.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "encoding/base64.h"
 #include "encoding/percent.h"
@@ -44,6 +46,17 @@ TEST_F(E2eTest, TokenRequestIsExactlyAsTheProtocolSays) {
       std::vector<std::string>{"User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)"});
   EXPECT_EQ(token.body, std::string("grant_type=client_credentials&client_id=") +
                             LUMISCRIBE_API_KEY + "&client_secret=" + LUMISCRIBE_SECRET_KEY);
+}
+
+TEST_F(E2eTest, TokenRequestCarriesTheBuiltInClientPair) {
+  const std::string configured = std::string(LUMISCRIBE_API_KEY) + ":" + LUMISCRIBE_SECRET_KEY;
+  if (configured != LUMISCRIBE_BUILT_IN_PAIR)
+    GTEST_SKIP() << "this build was configured with a client pair of its own";
+  recognise();
+  auto requests = service->requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests[0].body, "grant_type=client_credentials&client_id=Qw7rTn2LpX9vKc4MzB6sYd1F"
+                              "&client_secret=Ve5NqR8wKj3TbZ0xLp6GhS2mYc9DuA4f");
 }
 
 TEST_F(E2eTest, RecognitionRequestGoesToTheEndpointTheSwitchesChoose) {
@@ -132,6 +145,36 @@ TEST_F(E2eTest, BuiltInPictureThenRecognitionShowsAndSendsThePictureFile) {
   EXPECT_EQ(requests[1].body, expected_body(sample));
 }
 
+// The result box's text once it is `expected`, or as it was when a generous
+// deadline passed (keys arrive without any answer to wait for).
+std::string result_once(LumiscribeSession &session, const std::string &expected) {
+  std::string text;
+  for (int i = 0; i < 600 && (text = session.text("edit")) != expected; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return text;
+}
+
+TEST_F(E2eTest, KeyboardAloneRecognises) {
+  service->answer_recognition({200, words_answer({"by keys"})});
+  // "截图", first in tab order, has the keyboard from the start; Tab moves on
+  // to "开始识别", which Space and Enter press.
+  session.key("Tab");
+  session.key("space");
+  EXPECT_EQ(result_once(session, "by keys\r\n"), "by keys\r\n");
+  session.key("Return");
+  EXPECT_EQ(result_once(session, "by keys\r\nby keys\r\n"), "by keys\r\nby keys\r\n");
+  EXPECT_EQ(service->requests().size(), 4u);
+}
+
+TEST_F(E2eTest, AltEscLeavesTheWindowOpen) {
+  service->answer_recognition({200, words_answer({"still here"})});
+  // Alt+Esc is the system's window switch, not a close: the keys after it
+  // still reach the window and press "开始识别".
+  run_program({"xdotool", "key", "alt+Escape", "Tab", "space"});
+  EXPECT_EQ(result_once(session, "still here\r\n"), "still here\r\n");
+  EXPECT_TRUE(session.alive());
+}
+
 TEST_F(E2eTest, EscEndsTheProgramEvenFromTheResultBox) {
   session.click("edit");
   session.key("Escape");
@@ -141,7 +184,8 @@ TEST_F(E2eTest, EscEndsTheProgramEvenFromTheResultBox) {
 TEST_F(E2eTest, EnterInTheResultBoxBreaksTheLineAndKeepsTheWindow) {
   session.click("edit");
   run_program({"xdotool", "key", "a", "b", "Return", "c"});
-  EXPECT_EQ(session.text("edit"), "ab\r\nc");
+  // The keys may still be on their way when xdotool returns.
+  EXPECT_EQ(result_once(session, "ab\r\nc"), "ab\r\nc");
   EXPECT_TRUE(session.alive());
 }
 

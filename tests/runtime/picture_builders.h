@@ -18,9 +18,9 @@ inline void put32(Bytes &out, std::uint32_t value) {
   put16(out, value >> 16);
 }
 
-struct DibSpec {
-  DibSpec(int width_, int height_, int bits_, std::uint32_t header_size_ = 40,
-          std::uint32_t compression_ = 0)
+struct DibLayout {
+  DibLayout(int width_, int height_, int bits_, std::uint32_t header_size_ = 40,
+            std::uint32_t compression_ = 0)
       : width(width_), height(height_), bits(bits_), header_size(header_size_),
         compression(compression_) {}
 
@@ -34,51 +34,51 @@ struct DibSpec {
   Bytes rows;                         // already padded, in storage order
 };
 
-inline Bytes dib_bytes(const DibSpec &spec, int height_field) {
+inline Bytes dib_bytes(const DibLayout &layout, int height_field) {
   Bytes out;
-  put32(out, spec.header_size);
-  put32(out, std::uint32_t(spec.width));
+  put32(out, layout.header_size);
+  put32(out, std::uint32_t(layout.width));
   put32(out, std::uint32_t(height_field));
   put16(out, 1);
-  put16(out, std::uint32_t(spec.bits));
-  put32(out, spec.compression);
-  put32(out, std::uint32_t(spec.rows.size()));
+  put16(out, std::uint32_t(layout.bits));
+  put32(out, layout.compression);
+  put32(out, std::uint32_t(layout.rows.size()));
   put32(out, 0);
   put32(out, 0);
-  put32(out, std::uint32_t(spec.palette.size()));
+  put32(out, std::uint32_t(layout.palette.size()));
   put32(out, 0);
-  out.resize(spec.header_size, 0); // the capture format's zero colour entry
-  for (auto mask : spec.masks)
+  out.resize(layout.header_size, 0); // the capture format's zero colour entry
+  for (auto mask : layout.masks)
     put32(out, mask);
-  for (auto colour : spec.palette)
+  for (auto colour : layout.palette)
     put32(out, colour);
   return out;
 }
 
 // A BMP file; the pixel rows follow the header, masks and colour table.
-inline Bytes bmp_file(const DibSpec &spec) {
-  Bytes dib = dib_bytes(spec, spec.height);
+inline Bytes bmp_file(const DibLayout &layout) {
+  Bytes dib = dib_bytes(layout, layout.height);
   Bytes out = {'B', 'M'};
-  put32(out, std::uint32_t(14 + dib.size() + spec.rows.size()));
+  put32(out, std::uint32_t(14 + dib.size() + layout.rows.size()));
   put32(out, 0);
   put32(out, std::uint32_t(14 + dib.size()));
   out.insert(out.end(), dib.begin(), dib.end());
-  out.insert(out.end(), spec.rows.begin(), spec.rows.end());
+  out.insert(out.end(), layout.rows.begin(), layout.rows.end());
   return out;
 }
 
 // A cursor file with one image: the colour rows, then the transparency mask.
-inline Bytes cursor_file(const DibSpec &spec, const Bytes &mask_rows, int hotspot_x,
+inline Bytes cursor_file(const DibLayout &layout, const Bytes &mask_rows, int hotspot_x,
                          int hotspot_y) {
-  Bytes image = dib_bytes(spec, spec.height * 2);
-  image.insert(image.end(), spec.rows.begin(), spec.rows.end());
+  Bytes image = dib_bytes(layout, layout.height * 2);
+  image.insert(image.end(), layout.rows.begin(), layout.rows.end());
   image.insert(image.end(), mask_rows.begin(), mask_rows.end());
   Bytes out;
   put16(out, 0);
   put16(out, 2);
   put16(out, 1);
-  out.push_back(std::uint8_t(spec.width));
-  out.push_back(std::uint8_t(spec.height));
+  out.push_back(std::uint8_t(layout.width));
+  out.push_back(std::uint8_t(layout.height));
   out.push_back(0);
   out.push_back(0);
   put16(out, std::uint32_t(hotspot_x));

@@ -70,11 +70,11 @@ TEST(PictureFit, CentresSmallPicturesAndShrinksLargeOnesByOneFactor) {
 }
 
 // Three pixels wide, two high: the bottom row stored first.
-DibSpec two_rows_24() {
-  DibSpec spec(3, 2, 24);
-  spec.rows = {0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0,  // bottom: red green blue
-               255, 255, 255, 0, 0,   0, 255, 255, 255, 0, 0, 0}; // top: white black white
-  return spec;
+DibLayout two_rows_24() {
+  DibLayout layout(3, 2, 24);
+  layout.rows = {0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0,  // bottom: red green blue
+                 255, 255, 255, 0, 0,   0, 255, 255, 255, 0, 0, 0}; // top: white black white
+  return layout;
 }
 
 TEST(DecodeBmp, TwentyFourBitRowsBottomFirstWithPadding) {
@@ -86,9 +86,9 @@ TEST(DecodeBmp, TwentyFourBitRowsBottomFirstWithPadding) {
 }
 
 TEST(DecodeBmp, NegativeHeightStoresTheTopRowFirst) {
-  DibSpec spec = two_rows_24();
-  spec.height = -2;
-  PictureImage image = decode_bmp(bmp_file(spec));
+  DibLayout layout = two_rows_24();
+  layout.height = -2;
+  PictureImage image = decode_bmp(bmp_file(layout));
   EXPECT_EQ(image.pixels,
             (std::vector<std::uint32_t>{kRed, kGreen, kBlue, kWhite, kBlack, kWhite}));
 }
@@ -96,9 +96,9 @@ TEST(DecodeBmp, NegativeHeightStoresTheTopRowFirst) {
 TEST(DecodeBmp, CaptureLayoutWithHeaderSize44IsOpaque) {
   // The program's own capture: 32 bits, header-size field 44, rows at 58, and
   // a reserved fourth byte of zero that must not make the picture invisible.
-  DibSpec spec(2, 1, 32, 44);
-  spec.rows = {0x10, 0x20, 0x30, 0, 0xFF, 0xFF, 0xFF, 0};
-  Bytes file = bmp_file(spec);
+  DibLayout layout(2, 1, 32, 44);
+  layout.rows = {0x10, 0x20, 0x30, 0, 0xFF, 0xFF, 0xFF, 0};
+  Bytes file = bmp_file(layout);
   ASSERT_EQ(file.size(), 58u + 8u);
   ASSERT_EQ(file[10], 58);
   PictureImage image = decode_bmp(file);
@@ -106,25 +106,25 @@ TEST(DecodeBmp, CaptureLayoutWithHeaderSize44IsOpaque) {
 }
 
 TEST(DecodeBmp, SixteenBitDefaultAndBitFieldLayouts) {
-  DibSpec rgb555(2, 1, 16);
+  DibLayout rgb555(2, 1, 16);
   rgb555.rows = {0x00, 0x7C, 0x1F, 0x00}; // red, blue
   EXPECT_EQ(decode_bmp(bmp_file(rgb555)).pixels, (std::vector<std::uint32_t>{kRed, kBlue}));
 
-  DibSpec rgb565(2, 1, 16, 40, 3);
+  DibLayout rgb565(2, 1, 16, 40, 3);
   rgb565.masks = {0xF800, 0x07E0, 0x001F};
   rgb565.rows = {0xE0, 0x07, 0x00, 0xF8}; // green, red
   EXPECT_EQ(decode_bmp(bmp_file(rgb565)).pixels, (std::vector<std::uint32_t>{kGreen, kRed}));
 }
 
 TEST(DecodeBmp, ThirtyTwoBitAlphaMaskIsHonouredUnlessAllZero) {
-  DibSpec spec(1, 1, 32, 40, 3);
-  spec.masks = {0xFF0000, 0xFF00, 0xFF};
-  spec.rows = {0x01, 0x02, 0x03, 0x80};
-  EXPECT_EQ(decode_bmp(bmp_file(spec)).pixels[0], 0xFF030201u); // no alpha mask: opaque
+  DibLayout layout(1, 1, 32, 40, 3);
+  layout.masks = {0xFF0000, 0xFF00, 0xFF};
+  layout.rows = {0x01, 0x02, 0x03, 0x80};
+  EXPECT_EQ(decode_bmp(bmp_file(layout)).pixels[0], 0xFF030201u); // no alpha mask: opaque
 
-  spec.header_size = 56; // masks inside the header, alpha mask included
-  spec.masks.clear();
-  Bytes file = bmp_file(spec);
+  layout.header_size = 56; // masks inside the header, alpha mask included
+  layout.masks.clear();
+  Bytes file = bmp_file(layout);
   const std::uint32_t masks[] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
   for (int i = 0; i < 4; ++i)
     for (int b = 0; b < 4; ++b)
@@ -135,12 +135,13 @@ TEST(DecodeBmp, ThirtyTwoBitAlphaMaskIsHonouredUnlessAllZero) {
 }
 
 TEST(DecodeBmp, PaletteDepths) {
-  DibSpec spec(3, 1, 8);
-  spec.palette = {0xFF0000, 0x00FF00};
-  spec.rows = {1, 0, 7, 0}; // index 7 lies outside the table
-  EXPECT_EQ(decode_bmp(bmp_file(spec)).pixels, (std::vector<std::uint32_t>{kGreen, kRed, kBlack}));
+  DibLayout layout(3, 1, 8);
+  layout.palette = {0xFF0000, 0x00FF00};
+  layout.rows = {1, 0, 7, 0}; // index 7 lies outside the table
+  EXPECT_EQ(decode_bmp(bmp_file(layout)).pixels,
+            (std::vector<std::uint32_t>{kGreen, kRed, kBlack}));
 
-  DibSpec mono(9, 1, 1);
+  DibLayout mono(9, 1, 1);
   mono.palette = {0x000000, 0xFFFFFF};
   mono.rows = {0xA0, 0x80, 0, 0};
   auto pixels = decode_bmp(bmp_file(mono)).pixels;
@@ -210,29 +211,29 @@ TEST(DecodeBmp, DamagedFilesGiveNothing) {
 }
 
 TEST(DecodeCursor, MaskMakesPixelsTransparent) {
-  DibSpec spec(2, 2, 8);
-  spec.palette = {0xFF0000, 0x0000FF};
-  spec.rows = {0, 1, 0, 0, 1, 0, 0, 0};        // bottom: red blue; top: blue red
+  DibLayout layout(2, 2, 8);
+  layout.palette = {0xFF0000, 0x0000FF};
+  layout.rows = {0, 1, 0, 0, 1, 0, 0, 0};      // bottom: red blue; top: blue red
   Bytes mask = {0x40, 0, 0, 0, 0x80, 0, 0, 0}; // bottom right, top left transparent
-  Bytes file = cursor_file(spec, mask, 5, 7);
+  Bytes file = cursor_file(layout, mask, 5, 7);
   EXPECT_EQ(picture_format(file), PictureFormat::Cursor);
   PictureImage image = decode_cursor(file);
   EXPECT_EQ(image.pixels, (std::vector<std::uint32_t>{0x000000FF, kRed, kRed, 0x000000FF}));
 }
 
 TEST(DecodeCursor, ThirtyTwoBitImagesCarryTheirOwnAlpha) {
-  DibSpec spec(1, 1, 32);
-  spec.rows = {0x10, 0x20, 0x30, 0x40};
+  DibLayout layout(1, 1, 32);
+  layout.rows = {0x10, 0x20, 0x30, 0x40};
   Bytes mask = {0x80, 0, 0, 0}; // ignored once the image has alpha
-  EXPECT_EQ(decode_cursor(cursor_file(spec, mask, 0, 0)).pixels[0], 0x40302010u);
-  spec.rows[3] = 0; // no alpha at all: the mask decides
-  EXPECT_EQ(decode_cursor(cursor_file(spec, {0x00, 0, 0, 0}, 0, 0)).pixels[0], 0xFF302010u);
+  EXPECT_EQ(decode_cursor(cursor_file(layout, mask, 0, 0)).pixels[0], 0x40302010u);
+  layout.rows[3] = 0; // no alpha at all: the mask decides
+  EXPECT_EQ(decode_cursor(cursor_file(layout, {0x00, 0, 0, 0}, 0, 0)).pixels[0], 0xFF302010u);
 }
 
 TEST(DecodeCursor, DamagedDirectoriesGiveNothing) {
-  DibSpec spec(1, 1, 32);
-  spec.rows = {1, 2, 3, 4};
-  Bytes good = cursor_file(spec, {0, 0, 0, 0}, 0, 0);
+  DibLayout layout(1, 1, 32);
+  layout.rows = {1, 2, 3, 4};
+  Bytes good = cursor_file(layout, {0, 0, 0, 0}, 0, 0);
   Bytes offset_out = good;
   offset_out[18] = 0xFF;
   Bytes truncated(good.begin(), good.end() - 6);

@@ -10,17 +10,17 @@ using namespace picture_builders;
 
 // A solid 24-bit BMP of the given size and colour (0xRRGGBB).
 Bytes solid_bmp(int width, int height, std::uint32_t colour) {
-  DibSpec spec(width, height, 24);
+  DibLayout layout(width, height, 24);
   std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
-  spec.rows.assign(stride * height, 0);
+  layout.rows.assign(stride * height, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      std::uint8_t *pixel = spec.rows.data() + y * stride + 3 * x;
+      std::uint8_t *pixel = layout.rows.data() + y * stride + 3 * x;
       pixel[0] = std::uint8_t(colour);
       pixel[1] = std::uint8_t(colour >> 8);
       pixel[2] = std::uint8_t(colour >> 16);
     }
-  return bmp_file(spec);
+  return bmp_file(layout);
 }
 
 bool close_to(std::uint32_t pixel, std::uint32_t expected, int tolerance = 6) {
@@ -152,7 +152,7 @@ TEST_F(PictureBoxTest, NaturalModeAtTheCornerAndTiledModeRepeats) {
 
 TEST_F(PictureBoxTest, TheProgramsOwnCaptureFormatIsShown) {
   Widget box = load_box(PictureMode::Natural);
-  DibSpec capture(2, 2, 32, 44); // header-size field 44, pixels at 58
+  DibLayout capture(2, 2, 32, 44); // header-size field 44, pixels at 58
   capture.rows = {0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0};
   box.set_picture(bmp_file(capture));
   EXPECT_EQ(pixel_at(box, 1, 1), 0xFFFF0000u);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(WindowGeometry, PositionsAndSizesAreClamped) {
@@ -11,6 +13,57 @@ TEST(WindowGeometry, PositionsAndSizesAreClamped) {
   EXPECT_EQ(clamp_size(-5), 0);
   EXPECT_EQ(clamp_size(32628), 32627);
   EXPECT_EQ(clamp_size(1028), 1028);
+}
+
+TEST(WindowGeometry, LayoutScalesToTheDpiAndRunsThatMeetStillMeet) {
+  struct Case {
+    int value, dpi, scaled;
+  } cases[] = {
+      {1028, 96, 1028}, {123, 144, 185},  {60, 144, 90}, {7, 144, 11}, {-12, 144, -18},
+      {-7, 144, -11},   {545, 192, 1090}, {1, 120, 1},   {2, 120, 3},  {0, 192, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " at " + std::to_string(c.dpi));
+    EXPECT_EQ(scale_to_dpi(c.value, c.dpi), c.scaled);
+  }
+  // The main window's first buttons, 2..62, 62..122, 123..183, 183..303:
+  // whatever the rounding, each begins where the one before ends (or one
+  // further, as at 96 DPI), and each is within a pixel of its exact size.
+  for (int dpi : {96, 120, 144, 168, 192, 240}) {
+    SCOPED_TRACE(dpi);
+    PixelRun runs[] = {scale_run_to_dpi(2, 60, dpi), scale_run_to_dpi(62, 60, dpi),
+                       scale_run_to_dpi(123, 60, dpi), scale_run_to_dpi(183, 120, dpi)};
+    EXPECT_EQ(runs[0].start + runs[0].length, runs[1].start);
+    EXPECT_EQ(runs[2].start + runs[2].length, runs[3].start);
+    EXPECT_LE(runs[1].start + runs[1].length, runs[2].start);
+    const int lengths[] = {60, 60, 60, 120};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(runs[i].length, lengths[i] * dpi / 96.0, 1.0);
+  }
+}
+
+TEST(RadioGroups, AGroupIsARunOfSwitchesWithOneParent) {
+  auto control = [](ControlKind kind, const char *parent = "", bool starts_group = false) {
+    ControlForm form;
+    form.kind = kind;
+    form.parent = parent;
+    form.starts_group = starts_group;
+    return form;
+  };
+  WindowForm form;
+  form.controls = {control(ControlKind::Button),      control(ControlKind::RadioButton),
+                   control(ControlKind::RadioButton), control(ControlKind::RadioButton, "", true),
+                   control(ControlKind::RadioButton), control(ControlKind::RadioButton, "frame"),
+                   control(ControlKind::GroupBox),    control(ControlKind::RadioButton)};
+  struct Case {
+    std::size_t index, first, last;
+  } cases[] = {{1, 1, 3}, {2, 1, 3}, {3, 3, 5}, {4, 3, 5}, {5, 5, 6}, {7, 7, 8}, {0, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.index);
+    ControlRange group = radio_group_of(form, c.index);
+    EXPECT_EQ(group.first, c.first);
+    EXPECT_EQ(group.last, c.last);
+  }
 }
 
 TEST(KeyEvents, KeypadKeysGiveTheMainKeysCodes) {

@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "runtime/codepage.h"
 #include "tests/runtime/picture_builders.h"
@@ -97,7 +99,7 @@ TEST_F(WindowTest, VisibleContentCheckedAndPointerRoundTrip) {
   EXPECT_FALSE(two.checked());
 
   using namespace picture_builders;
-  DibSpec image(1, 1, 32);
+  DibLayout image(1, 1, 32);
   image.rows = {0, 0, 0, 0};
   Bytes cursor = cursor_file(image, {0, 0, 0, 0}, 0, 0);
   EXPECT_EQ(window.self().pointer(), Bytes(4, 0));
@@ -107,6 +109,138 @@ TEST_F(WindowTest, VisibleContentCheckedAndPointerRoundTrip) {
       EXPECT_EQ(widget.pointer(), value);
     }
   }
+}
+
+TEST_F(WindowTest, CheckingASwitchUnchecksItsHiddenAndDisabledSiblings) {
+  WindowForm form = form_with_controls();
+  ControlForm three = form.controls[2];
+  three.name = three.text = "three";
+  three.top = 41;
+  ControlForm other = three; // a group of its own, untouched by the first
+  other.name = other.text = "other";
+  other.top = 61;
+  other.starts_group = true;
+  other.checked = true;
+  form.controls.insert(form.controls.begin() + 3, {three, other});
+  Window &window = make(std::move(form));
+  ASSERT_TRUE(WindowLoad(window));
+  Widget one = window.control("one"), two = window.control("two");
+  Widget third = window.control("three");
+  two.set_visible(false);
+  EnableWindow(hwnd_of(third), FALSE);
+
+  struct Case {
+    const char *checked;
+    std::vector<bool> expected;                 // one, two, three
+  } cases[] = {{"three", {false, false, true}}, // disabled
+               {"one", {true, false, false}},   // the others hidden or disabled
+               {"two", {false, true, false}}};  // hidden itself
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.checked);
+    window.control(c.checked).set_checked(true);
+    EXPECT_EQ((std::vector<bool>{one.checked(), two.checked(), third.checked()}), c.expected);
+    EXPECT_TRUE(window.control("other").checked());
+  }
+}
+
+TEST_F(WindowTest, TheFirstControlHasTheKeyboardAndEnterPressesAFocusedButton) {
+  WindowForm form = form_with_controls();
+  int clicks = 0;
+  form.controls[0].events.clicked = [&] { ++clicks; };
+  Window &window = make(std::move(form));
+  ASSERT_TRUE(WindowLoad(window));
+  HWND button = hwnd_of(window.control("go"));
+  EXPECT_EQ(GetFocus(), button);
+  struct Case {
+    UINT message;
+    WPARAM key;
+  } presses[] = {{WM_KEYDOWN, VK_RETURN}, {WM_KEYDOWN, VK_SPACE}, {WM_KEYUP, VK_SPACE}};
+  for (const auto &press : presses)
+    PostMessageW(button, press.message, press.key,
+                 press.message == WM_KEYUP ? 0xC0390001 : 0x00390001);
+  ProcessEvents();
+  EXPECT_EQ(clicks, 2); // Enter, then Space
+  // Tab goes on to the switches; Enter on a switch presses nothing.
+  PostMessageW(button, WM_KEYDOWN, VK_TAB, 0x000F0001);
+  ProcessEvents();
+  EXPECT_EQ(GetFocus(), hwnd_of(window.control("one")));
+  PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 0x001C0001);
+  ProcessEvents();
+  EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(WindowTest, LayoutFollowsTheWindowToAMonitorOfAnotherDpi) {
+  WindowForm form = form_with_controls();
+  Window &window = make(form);
+  ASSERT_TRUE(WindowLoad(window));
+  HWND hwnd = hwnd_of(window.self());
+  auto client_size = [&] {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return SIZE{client.right, client.bottom};
+  };
+  auto font_height = [&](const char *name) {
+    LOGFONTW font{};
+    auto handle =
+        reinterpret_cast<HGDIOBJ>(SendMessageW(hwnd_of(window.control(name)), WM_GETFONT, 0, 0));
+    GetObjectW(handle, sizeof font, &font);
+    return std::abs(font.lfHeight);
+  };
+  ASSERT_EQ(WindowDpi(window), 96);
+  const SIZE client96 = client_size();
+  const int font96 = font_height("go");
+  ASSERT_GT(font96, 0);
+
+  for (int dpi : {144, 192, 96}) {
+    SCOPED_TRACE(dpi);
+    const double scale = dpi / 96.0;
+    RECT suggested{40, 30, 40 + int(500 * scale), 30 + int(400 * scale)};
+    SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(WindowDpi(window), dpi);
+    EXPECT_EQ(window.self().left(), 40);
+    EXPECT_EQ(window.self().top(), 30);
+    SIZE client = client_size();
+    EXPECT_NEAR(client.cx, client96.cx * scale, 1.0);
+    EXPECT_NEAR(client.cy, client96.cy * scale, 1.0);
+    for (const ControlForm &control : form.controls) {
+      SCOPED_TRACE(control.name);
+      Widget widget = window.control(control.name);
+      EXPECT_NEAR(widget.left(), control.left * scale, 1.0);
+      EXPECT_NEAR(widget.top(), control.top * scale, 1.0);
+      EXPECT_NEAR(widget.width(), control.width * scale, 1.0);
+      EXPECT_NEAR(widget.height(), control.height * scale, 1.0);
+      if (control.kind != ControlKind::PictureBox) { // draws no text
+        EXPECT_NEAR(font_height(control.name.c_str()), font96 * scale, 1.0);
+      }
+    }
+  }
+  EXPECT_EQ(client_size().cx, client96.cx); // back at 96: exactly as loaded
+  EXPECT_EQ(window.self().width(), 500);
+}
+
+TEST_F(WindowTest, EndRoutinesRunWhenTheSessionEndsAndNotAgain) {
+  WindowForm form = plain_form();
+  bool refuse = true;
+  form.events.close_requested = [&] { return !refuse; };
+  Window &window = make(std::move(form));
+  int ran = 0;
+  RunProgram([&] {
+    AtProgramEnd([&] { ++ran; });
+    WindowLoad(window);
+    HWND hwnd = hwnd_of(window.self());
+    EXPECT_EQ(SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), FALSE); // refused by the window
+    refuse = false;
+    EXPECT_EQ(SendMessageW(hwnd, WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageW(hwnd, WM_ENDSESSION, FALSE, 0); // another program refused: it goes on
+    EXPECT_EQ(ran, 0);
+    SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(ran, 1);
+    SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    WindowDestroy(window);
+    RunMessageLoop();
+    return 0;
+  });
+  EXPECT_EQ(ran, 1); // not again when the program ends
 }
 
 TEST_F(WindowTest, PointerShowsAtOnceOverTheWindowAndItsControls) {
@@ -272,6 +406,11 @@ TEST_F(WindowTest, EscClosesTheWindowButTheMultiLineEditKeepsEnter) {
   PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 0x001C0001);
   ProcessEvents();
   EXPECT_EQ(window.control("text").content(), "\r\n");
+  EXPECT_EQ(close_requests, 0);
+
+  // Alt+Esc is the system's window switch, not a close.
+  PostMessageW(edit, WM_SYSKEYDOWN, VK_ESCAPE, 0x20010001);
+  ProcessEvents();
   EXPECT_EQ(close_requests, 0);
 
   PostMessageW(edit, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
