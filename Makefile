@@ -1,5 +1,5 @@
 # The way in: `make run` starts Lumiscribe, `make test` runs every suite.
-.PHONY: run test bench fuzz build setup clean
+.PHONY: run test bench fuzz build dist setup clean
 
 setup:
 	@scripts/setup
@@ -12,6 +12,11 @@ run: setup
 
 test: setup
 	@scripts/test
+
+# lumiscribe-VERSION-win64.zip: the program, the Windows OCR server and its
+# models, unzipped and started with one double-click.
+dist: setup
+	@scripts/dist >/dev/null
 
 bench: setup
 	@scripts/bench

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The time from pressing "开始识别" to the last appended line for a picture
-# the size of a 1920 x 1080 capture, against the scripted loopback service:
+# The time from pressing "开始识别" to the last appended line for a 1920 x 1080
+# capture and an 800 x 200 region, and what shows while a slow service (300
+# ms) is waited for, against the scripted loopback service:
 # the real lumiscribe.exe under Wine, driven by the probe. Needs the release
 # tree (its end-to-end driver) and the Windows tree, which scripts/bench builds.
 set -uo pipefail
@@ -19,5 +20,5 @@ wine_env_start virtual
 mkdir -p "$B/bench/results"
 "$driver" --program="$B/win/app/lumiscribe.exe" --probe="$B/win/tests/e2e/lumiscribe_probe.exe" \
   --sample=resources/sample_text.jpg --gtest_also_run_disabled_tests \
-  --gtest_filter='*DISABLED_PressToLastLineForAScreenCapture' |
-  sed -n '/press to last line/,/appended/p' | tee "$B/bench/results/recognition_press.txt"
+  --gtest_filter='*DISABLED_PressToLastLineForAScreenCapture:*DISABLED_SlowServiceShowsPreviewAndWaitPointer' |
+  grep -v '^\[\|^$\|^Note:' | tee "$B/bench/results/recognition_press.txt"

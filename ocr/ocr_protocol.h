@@ -25,6 +25,12 @@ Text words_path(int index);
 
 inline constexpr char kAccessTokenPath[] = "access_token";
 inline constexpr char kWordsCountPath[] = "words_result_num";
+// An error answer: the service's own code and message, and the token
+// endpoint's refusal.
+inline constexpr char kErrorCodePath[] = "error_code";
+inline constexpr char kErrorMessagePath[] = "error_msg";
+inline constexpr char kTokenErrorPath[] = "error";
+inline constexpr char kTokenErrorDescriptionPath[] = "error_description";
 // The picture file, appended to the program's directory.
 inline constexpr char kPictureFileName[] = "\\1.jpg";
 inline constexpr char kLineEnd[] = "\r\n";

@@ -14,8 +14,10 @@ struct RecognitionControls {
   Widget mode_one; // 单选框2, "模式一（默认）"
 };
 
-// Runs to its end whatever fails on the way; the user sees no message, only
-// the lines that arrived. Blocks the GUI thread while the requests run.
+// Blocks the GUI thread while the requests run. When the service does not
+// answer, or answers with an error, the run stops there and the user is told
+// in a message box owned by the main window; the result box is left as it
+// was. A picture in which the service found no lines is no failure.
 void run_recognition(const RecognitionControls &controls);
 
 // A count read from an answer that is larger than this is taken as this:

@@ -1,10 +1,13 @@
 #include "ocr/recognition.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "encoding/utf8_text.h"
 #include "http/http_fetch.h"
 #include "ocr/ocr_protocol.h"
+#include "ocr/recognition_failure.h"
+#include "ocr/upload_picture.h"
 #include "json/json_object.h"
 
 namespace {
@@ -33,28 +36,71 @@ Text recognised_lines(const JsonObject &answer) {
   return lines;
 }
 
-} // namespace
+// One exchange's answer: the body, or nothing when no answer came at all (no
+// connection, refused, cut off before the status line).
+std::optional<Text> ask_service(const Text &address, const Text &body) {
+  Text response_headers;
+  Bytes answer = http_fetch(address, kHttpPost, body, {}, {}, {}, response_headers);
+  if (answer.empty() && response_headers.empty())
+    return std::nullopt;
+  return ToText(answer);
+}
 
-void run_recognition(const RecognitionControls &controls) {
-  Bytes previous_pointer = controls.window.pointer();
-  controls.window.set_pointer(ToBytes(kWaitPointer));
+// The message for an answer that carries an error: the service's own
+// error_code and error_msg, or, from the token endpoint, error and
+// error_description. None for any other answer.
+std::optional<Text> error_in(const JsonObject &answer, ServiceExchange which) {
+  Text code = answer.get_text(kErrorCodePath);
+  if (!code.empty())
+    return error_answer_message(which, code, answer.get_text(kErrorMessagePath), true);
+  if (which == ServiceExchange::Token) {
+    Text error = answer.get_text(kTokenErrorPath);
+    if (!error.empty())
+      return error_answer_message(which, error, answer.get_text(kTokenErrorDescriptionPath), false);
+  }
+  return std::nullopt;
+}
 
-  JsonObject answer;
+// Steps 1 to 11. Gives the text to tell the user when an exchange failed;
+// then nothing has been appended.
+std::optional<Text> recognise(const RecognitionControls &controls, JsonObject &answer) {
   Text address = token_address();
-  answer.parse(ToText(http_fetch(address, kHttpPost, token_body())));
+  std::optional<Text> token_answer = ask_service(address, token_body());
+  if (!token_answer)
+    return no_answer_message(LUMISCRIBE_API_HOST);
+  answer.parse(*token_answer);
+  if (auto failure = error_in(answer, ServiceExchange::Token))
+    return failure;
   Text access_token = answer.get_text(kAccessTokenPath);
 
   Bytes picture = FileReadAll(TextConcat(RunDirectory(), kPictureFileName));
   controls.preview.set_picture(picture);
 
   address = chosen_address(controls, access_token, address);
+  std::optional<Text> words_answer =
+      ask_service(address, recognition_body(upload_picture(picture, controls.preview)));
+  if (!words_answer)
+    return no_answer_message(LUMISCRIBE_API_HOST);
   // The answer is UTF-8 JSON; it is converted, never percent-decoded, so a
   // recognised "50%" arrives as "50%".
-  answer.parse(utf8_to_ansi(ToText(http_fetch(address, kHttpPost, recognition_body(picture)))));
+  answer.parse(utf8_to_ansi(*words_answer));
+  if (auto failure = error_in(answer, ServiceExchange::Recognition))
+    return failure;
   Text lines = recognised_lines(answer);
   if (!lines.empty())
     EditAppend(controls.result, lines);
-  answer.destroy();
+  return std::nullopt;
+}
 
+} // namespace
+
+void run_recognition(const RecognitionControls &controls) {
+  Bytes previous_pointer = controls.window.pointer();
+  controls.window.set_pointer(ToBytes(kWaitPointer));
+  JsonObject answer;
+  std::optional<Text> failure = recognise(controls, answer);
+  answer.destroy();
   controls.window.set_pointer(previous_pointer);
+  if (failure)
+    MessageBoxShow(controls.window, *failure, failure_caption());
 }

@@ -46,6 +46,11 @@ std::span<const std::uint8_t> icon_png_payload(std::span<const std::uint8_t> fil
 // gives its first frame only.
 std::vector<PictureFrame> decode_picture(const Bytes &bytes, bool animate);
 
+// A PNG file of exactly these pixels (24-bit when every pixel is opaque, else
+// with its alpha), made by the platform (Windows only); empty when the image
+// is empty or the platform cannot encode it.
+Bytes encode_png(const PictureImage &image);
+
 // The decoders refuse images larger than this (side or pixel count), so a
 // header cannot make them allocate without bound.
 inline constexpr int kPictureMaxSide = 32768;

@@ -148,6 +148,9 @@ public:
   // they hold, or nothing when they hold none.
   Bytes picture() const;
   void set_picture(const Bytes &value) const;
+  // Picture boxes: the image shown (an animation's first frame), empty when
+  // the bytes hold none; valid until the picture is written again.
+  const PictureImage &picture_image() const;
 
   // Radio buttons. Checking one unchecks the others of its group.
   bool checked() const;
@@ -201,6 +204,11 @@ void EditAppendList(Widget edit, std::initializer_list<std::string_view> texts);
 template <class... Texts> void EditAppend(Widget edit, const Texts &...texts) {
   EditAppendList(edit, {std::string_view(texts)...});
 }
+
+// Tells the user of a failure: a message box with the text, the caption, an
+// error sign and an OK button, owned by the window of `owner` (which stays
+// disabled until the box is closed). Returns once the user has closed it.
+void MessageBoxShow(Widget owner, const Text &text, const Text &caption);
 
 int ScreenWidth();
 int ScreenHeight();

@@ -1,5 +1,7 @@
 #include "runtime/window_picture_win.h"
 
+#include "runtime/picture_shrink.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -59,21 +61,19 @@ const PictureImage *current_image(const PictureBoxState &state) {
   return &state.frames[state.frame].image;
 }
 
-// The shrunk copy for the fitted mode, made with the platform's halftone
-// filter once per size rather than on every paint.
-HBITMAP fitted_bitmap(PictureBoxState &state, HDC source, int width, int height) {
+// The shrunk copy for the fitted mode, made from the decoded pixels once per
+// frame and size: painting then blits the small bitmap, and a large picture
+// never needs a full-size bitmap at all.
+HBITMAP fitted_bitmap(PictureBoxState &state, int width, int height) {
   if (state.fitted_bitmap && state.fitted_width == width && state.fitted_height == height)
     return state.fitted_bitmap.get();
-  const PictureImage &image = *current_image(state);
-  void *bits = nullptr;
-  state.fitted_bitmap = make_dib_section(width, height, &bits);
+  COLORREF back = background_colour();
+  std::uint32_t background =
+      std::uint32_t(GetRValue(back)) << 16 | std::uint32_t(GetGValue(back)) << 8 | GetBValue(back);
+  state.fitted_bitmap =
+      bitmap_of(picture_shrink_over(*current_image(state), width, height, background));
   state.fitted_width = width;
   state.fitted_height = height;
-  MemoryDc target(CreateCompatibleDC(source));
-  SelectionGuard selected(target.get(), state.fitted_bitmap.get());
-  SetStretchBltMode(target.get(), HALFTONE);
-  SetBrushOrgEx(target.get(), 0, 0, nullptr);
-  StretchBlt(target.get(), 0, 0, width, height, source, 0, 0, image.width, image.height, SRCCOPY);
   return state.fitted_bitmap.get();
 }
 
@@ -83,30 +83,39 @@ void draw_tiled(HDC target, HDC source, int box_width, int box_height, const Pic
       BitBlt(target, x, y, image.width, image.height, source, 0, 0, SRCCOPY);
 }
 
+void blit(HDC target, const PictureRect &place, HBITMAP bitmap) {
+  if (!bitmap)
+    return;
+  MemoryDc source(CreateCompatibleDC(target));
+  SelectionGuard selected(source.get(), bitmap);
+  BitBlt(target, place.left, place.top, place.width, place.height, source.get(), 0, 0, SRCCOPY);
+}
+
 void draw_image(HDC target, int box_width, int box_height, PictureBoxState &state) {
   const PictureImage *image = current_image(state);
   if (!image)
     return;
+  PictureRect natural{0, 0, image->width, image->height};
+  if (state.mode == PictureMode::Fitted) {
+    PictureRect place = picture_fit(box_width, box_height, image->width, image->height);
+    if (place.width <= 0 || place.height <= 0)
+      return;
+    if (place.width < image->width || place.height < image->height) {
+      blit(target, place, fitted_bitmap(state, place.width, place.height));
+      return;
+    }
+    natural = place;
+  }
   if (!state.frame_bitmap)
     state.frame_bitmap = bitmap_of(*image);
   if (!state.frame_bitmap)
     return;
-  MemoryDc source(CreateCompatibleDC(target));
-  SelectionGuard selected(source.get(), state.frame_bitmap.get());
   if (state.mode == PictureMode::Tiled) {
+    MemoryDc source(CreateCompatibleDC(target));
+    SelectionGuard selected(source.get(), state.frame_bitmap.get());
     draw_tiled(target, source.get(), box_width, box_height, *image);
-  } else if (state.mode == PictureMode::Fitted) {
-    PictureRect place = picture_fit(box_width, box_height, image->width, image->height);
-    if (place.width == image->width && place.height == image->height) {
-      BitBlt(target, place.left, place.top, place.width, place.height, source.get(), 0, 0, SRCCOPY);
-    } else if (place.width > 0 && place.height > 0) {
-      MemoryDc fitted(CreateCompatibleDC(target));
-      SelectionGuard fitted_selected(fitted.get(),
-                                     fitted_bitmap(state, source.get(), place.width, place.height));
-      BitBlt(target, place.left, place.top, place.width, place.height, fitted.get(), 0, 0, SRCCOPY);
-    }
   } else {
-    BitBlt(target, 0, 0, image->width, image->height, source.get(), 0, 0, SRCCOPY);
+    blit(target, natural, state.frame_bitmap.get());
   }
 }
 

@@ -163,6 +163,13 @@ Bytes Widget::picture() const {
   return widget_state(*this).picture->bytes;
 }
 
+const PictureImage &Widget::picture_image() const {
+  static const PictureImage none;
+  control_of_kind(*this, ControlKind::PictureBox);
+  const auto &frames = widget_state(*this).picture->frames;
+  return frames.empty() ? none : frames.front().image;
+}
+
 void Widget::set_picture(const Bytes &value) const {
   control_of_kind(*this, ControlKind::PictureBox);
   ControlState &state = widget_state(*this);

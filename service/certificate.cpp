@@ -1,21 +1,18 @@
 #include "service/certificate.h"
 
-#include <fcntl.h>
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+
+#include "service/state_files.h"
 
 namespace ocr_service {
 namespace {
@@ -31,11 +28,21 @@ struct CertDeleter {
 struct ExtensionDeleter {
   void operator()(X509_EXTENSION *extension) const { X509_EXTENSION_free(extension); }
 };
-struct FileCloser {
-  void operator()(FILE *file) const { std::fclose(file); }
+struct BioDeleter {
+  void operator()(BIO *bio) const { BIO_free(bio); }
 };
 using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
 using CertPointer = std::unique_ptr<X509, CertDeleter>;
+
+// The server's strings are UTF-8 on every platform, whatever the system's
+// narrow encoding of file names is.
+fs::path path_of_utf8(const std::string &text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::string utf8_of_path(const fs::path &path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 constexpr long kTenYears = 10L * 365 * 24 * 3600;
 
@@ -76,45 +83,26 @@ CertPointer make_certificate(EVP_PKEY *key) {
   return ok ? std::move(cert) : nullptr;
 }
 
-// Written beside the final name and renamed over it, so that a reader never
-// sees half a file; the key is readable by its owner alone.
-bool write_pem(const fs::path &path, const std::function<bool(FILE *)> &write, mode_t mode) {
-  fs::path temporary = path;
-  temporary += ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-  if (fd < 0)
-    return false;
-  std::unique_ptr<FILE, FileCloser> file(::fdopen(fd, "w"));
-  if (!file) {
-    ::close(fd);
-    return false;
-  }
-  bool ok = write(file.get()) && std::fflush(file.get()) == 0 && ::fsync(fd) == 0;
-  file.reset();
-  if (ok)
-    ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok)
-    ::unlink(temporary.c_str());
-  return ok;
+// The PEM text of whatever write puts into a memory buffer, or "".
+std::string pem_text(const std::function<bool(BIO *)> &write) {
+  std::unique_ptr<BIO, BioDeleter> buffer(BIO_new(BIO_s_mem()));
+  if (!buffer || !write(buffer.get()))
+    return "";
+  char *data = nullptr;
+  long size = BIO_get_mem_data(buffer.get(), &data);
+  return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : "";
 }
 
 } // namespace
 
-std::string default_state_dir() {
-  const char *state = std::getenv("XDG_STATE_HOME");
-  if (state && *state == '/')
-    return (fs::path(state) / "lumiscribe").string();
-  const char *home = std::getenv("HOME");
-  return (fs::path(home && *home ? home : ".") / ".local" / "state" / "lumiscribe").string();
-}
-
 CertificateFiles ensure_certificate(const std::string &state_dir) {
   CertificateFiles files;
-  fs::path dir(state_dir);
-  files.cert_file = (dir / "ocr-server-cert.pem").string();
-  files.key_file = (dir / "ocr-server-key.pem").string();
+  fs::path dir = path_of_utf8(state_dir);
+  files.cert_file = utf8_of_path(dir / "ocr-server-cert.pem");
+  files.key_file = utf8_of_path(dir / "ocr-server-key.pem");
   std::error_code error;
-  if (fs::exists(files.cert_file, error) && fs::exists(files.key_file, error))
+  if (fs::exists(dir / "ocr-server-cert.pem", error) &&
+      fs::exists(dir / "ocr-server-key.pem", error))
     return files;
   fs::create_directories(dir, error);
   if (error) {
@@ -127,17 +115,17 @@ CertificateFiles ensure_certificate(const std::string &state_dir) {
     files.error = "cannot make a certificate";
     return files;
   }
-  bool ok =
-      write_pem(
-          files.key_file,
-          [&](FILE *out) {
-            return PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-          },
-          0600) &&
-      write_pem(
-          files.cert_file, [&](FILE *out) { return PEM_write_X509(out, cert.get()) == 1; }, 0644);
+  std::string key_pem = pem_text([&](BIO *out) {
+    return PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  });
+  std::string cert_pem =
+      pem_text([&](BIO *out) { return PEM_write_bio_X509(out, cert.get()) == 1; });
+  std::string write_error;
+  bool ok = !key_pem.empty() && !cert_pem.empty() &&
+            write_state_file(files.key_file, key_pem, true, write_error) &&
+            write_state_file(files.cert_file, cert_pem, false, write_error);
   if (!ok)
-    files.error = "cannot write the certificate in " + state_dir + ": " + std::strerror(errno);
+    files.error = "cannot write the certificate in " + state_dir + ": " + write_error;
   files.created = ok;
   return files;
 }

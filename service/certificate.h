@@ -6,7 +6,8 @@
 
 namespace ocr_service {
 
-// $XDG_STATE_HOME/lumiscribe, or ~/.local/state/lumiscribe.
+// $XDG_STATE_HOME/lumiscribe, or ~/.local/state/lumiscribe; on Windows
+// %LOCALAPPDATA%\Lumiscribe.
 std::string default_state_dir();
 
 struct CertificateFiles {

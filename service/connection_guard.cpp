@@ -1,21 +1,19 @@
 #include "service/connection_guard.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 
-#include <climits>
 #include <deque>
 #include <functional>
 #include <vector>
+
+#include "service/connection_socket.h"
 
 namespace ocr_service {
 
 struct ConnectionGuard::Connection {
   ConnectionGuard *guard;
-  int socket;
+  std::intptr_t socket;
   std::string address;
   Clock::time_point ready;    // accepted, or its previous answer sent
   Clock::time_point deadline; // max: none
@@ -32,27 +30,6 @@ thread_local ConnectionGuard::Connection *current = nullptr;
 // closed.
 thread_local bool refusing = false;
 
-std::string peer_address(int socket) {
-  sockaddr_storage address{};
-  socklen_t size = sizeof address;
-  if (getpeername(socket, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-    return "";
-  char text[INET6_ADDRSTRLEN] = "";
-  if (address.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&address)->sin_addr, text, sizeof text);
-  } else if (address.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr, text, sizeof text);
-  }
-  return text;
-}
-
-// Whatever the serving thread is blocked on (the handshake, a read, the wait
-// for the next request) ends at once, and the connection closes.
-void cut(int socket) {
-  if (socket >= 0)
-    shutdown(socket, SHUT_RDWR);
-}
-
 int guard_index() {
   static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
   return index;
@@ -60,17 +37,20 @@ int guard_index() {
 
 } // namespace
 
-// One thread per connection, made when none is free, up to the cap. A
-// connection over the cap is refused on the accepting thread: it is closed as
-// its handshake starts, before anything is read from it.
+// One thread per connection, made when none is free, up to the cap. Over the
+// cap, a TLS connection is refused on the accepting thread: it is closed as
+// its handshake starts, before anything is read from it. A plain connection
+// cannot be refused that way (serving it there would hold up the accepting
+// thread), so it waits for a thread instead.
 class ConnectionQueue final : public httplib::TaskQueue {
 public:
-  ConnectionQueue(ConnectionGuard &guard, int limit) : guard_(guard), limit_(limit) {}
+  ConnectionQueue(ConnectionGuard &guard, int limit, bool refuse_over_cap)
+      : guard_(guard), limit_(limit), refuse_over_cap_(refuse_over_cap) {}
   ~ConnectionQueue() override { shutdown(); }
 
   void enqueue(std::function<void()> task) override {
     std::unique_lock lock(mutex_);
-    if (busy_ >= limit_ || stopping_) {
+    if (stopping_ || (refuse_over_cap_ && busy_ >= limit_)) {
       lock.unlock();
       refusing = true;
       task();
@@ -79,7 +59,7 @@ public:
     }
     ++busy_;
     tasks_.push_back(std::move(task));
-    if (tasks_.size() > idle_)
+    if (tasks_.size() > idle_ && threads_.size() < static_cast<std::size_t>(limit_))
       threads_.emplace_back([this] { work(); });
     else
       wake_.notify_one();
@@ -118,6 +98,7 @@ private:
 
   ConnectionGuard &guard_;
   const int limit_;
+  const bool refuse_over_cap_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
@@ -153,9 +134,7 @@ void ConnectionGuard::watch(SSL_CTX *context) {
 }
 
 httplib::TaskQueue *ConnectionGuard::make_queue() {
-  // Only a TLS connection can be refused before anything is read from it; a
-  // plain one over the cap could only be served on the accepting thread.
-  return new ConnectionQueue(*this, watching_ ? limits_.max_connections : INT_MAX);
+  return new ConnectionQueue(*this, limits_.max_connections, watching_);
 }
 
 void ConnectionGuard::on_tls_event(const SSL *ssl, int where, int) {
@@ -176,12 +155,12 @@ void ConnectionGuard::on_tls_free(void *, void *data, CRYPTO_EX_DATA *, int, lon
 void ConnectionGuard::admit(SSL *ssl) {
   int socket = SSL_get_fd(ssl);
   if (refusing || socket < 0)
-    return cut(socket);
+    return cut_connection(socket);
   std::string address = peer_address(socket);
   std::lock_guard lock(mutex_);
   auto counted = per_address_.find(address);
   if (counted != per_address_.end() && counted->second >= limits_.max_per_address)
-    return cut(socket);
+    return cut_connection(socket);
   ++per_address_[address];
   Clock::time_point now = Clock::now();
   auto owned = std::make_unique<Connection>(
@@ -237,7 +216,7 @@ void ConnectionGuard::drop_waiting_connections() {
   draining_ = true;
   for (auto &[connection, owned] : connections_) {
     if (connection->deadline != Clock::time_point::max()) {
-      cut(connection->socket);
+      cut_connection(connection->socket);
       connection->deadline = Clock::time_point::max();
     }
   }
@@ -249,7 +228,7 @@ void ConnectionGuard::watch_deadlines() {
     Clock::time_point now = Clock::now(), next = Clock::time_point::max();
     for (auto &[connection, owned] : connections_) {
       if (connection->deadline <= now) {
-        cut(connection->socket);
+        cut_connection(connection->socket);
         connection->deadline = Clock::time_point::max();
       } else {
         next = std::min(next, connection->deadline);

@@ -49,7 +49,8 @@ public:
   void watch(SSL_CTX *context);
   // The connection threads for the HTTP server, which takes ownership. The
   // caps and deadlines hold for the connections of a watched TLS context;
-  // other connections just get a thread each.
+  // other connections (plain HTTP, behind a balancer that bounds its own
+  // clients) share at most max_connections threads and wait for one.
   httplib::TaskQueue *make_queue();
 
   // The request of the connection served by the calling thread has its head

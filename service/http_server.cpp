@@ -112,15 +112,32 @@ bool take_body(OcrService &service, const httplib::Request &req,
 
 HttpServer::HttpServer(OcrService &service, const std::string &cert_file,
                        const std::string &key_file, const ConnectionLimits &limits)
-    : service_(service), guard_(limits),
-      server_(std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str())) {
+    : HttpServer(service, std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str()),
+                 limits) {
   if (server_->is_valid())
-    guard_.watch(server_->ssl_context());
+    guard_.watch(static_cast<httplib::SSLServer &>(*server_).ssl_context());
+}
+
+HttpServer::HttpServer(OcrService &service, const ConnectionLimits &limits)
+    : HttpServer(service, std::make_unique<httplib::Server>(), limits) {}
+
+HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
+                       const ConnectionLimits &limits)
+    : service_(service), guard_(limits), server_(std::move(server)) {
   server_->new_task_queue = [this] { return guard_.make_queue(); };
+  // httplib writes a response's head and body separately; with Nagle's
+  // algorithm the body would wait for the peer's delayed acknowledgement,
+  // tens of milliseconds per request.
+  server_->set_tcp_nodelay(true);
   server_->set_payload_max_length(kMaxBodyBytes);
   server_->set_read_timeout(30);
   server_->set_write_timeout(30);
   server_->set_keep_alive_timeout(10);
+  // httplib closes a connection after five requests by default. A balancer
+  // in front then opens a new connection every five requests, each one through
+  // httplib's short listen backlog, and a client served directly pays for a
+  // TLS handshake as often.
+  server_->set_keep_alive_max_count(100);
   add_routes();
 }
 
@@ -160,6 +177,10 @@ void HttpServer::add_routes() {
         send(res, service_.recognize(endpoint, query_of(req.target), body));
     });
   }
+  server_->Get("/healthz", [this](const Request &, Response &res) {
+    send(res, service_.health());
+    res.set_header("Cache-Control", "no-store");
+  });
   server_->set_error_handler([this](const Request &, Response &res) {
     // Unknown paths and methods. Answers of the endpoints themselves (the
     // token exchange's 400 and 401) keep their own body.

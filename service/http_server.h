@@ -1,6 +1,7 @@
-// The HTTPS front of the server: routes the three endpoints to OcrService,
-// bounds request bodies and the time a client may take to send them, and logs
-// every request.
+// The HTTP front of the server: routes the three endpoints and the health
+// check to OcrService, bounds request bodies and the time a client may take to
+// send them, and logs every request. HTTPS as a rule; plain HTTP behind a
+// balancer that terminates TLS itself.
 #pragma once
 
 #include <memory>
@@ -10,7 +11,7 @@
 #include "service/ocr_service.h"
 
 namespace httplib {
-class SSLServer;
+class Server;
 }
 
 namespace ocr_service {
@@ -22,6 +23,10 @@ public:
   // valid() is false when the certificate or key cannot be used.
   HttpServer(OcrService &service, const std::string &cert_file, const std::string &key_file,
              const ConnectionLimits &limits = {});
+  // Plain HTTP. The balancer in front bounds its clients' time and
+  // connections; here the cap on connections served at once holds, and those
+  // beyond it wait for a thread.
+  explicit HttpServer(OcrService &service, const ConnectionLimits &limits = {});
   ~HttpServer();
 
   bool valid() const;
@@ -32,11 +37,13 @@ public:
   void stop();
 
 private:
+  HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
+             const ConnectionLimits &limits);
   void add_routes();
 
   OcrService &service_;
   ConnectionGuard guard_;
-  std::unique_ptr<httplib::SSLServer> server_;
+  std::unique_ptr<httplib::Server> server_;
 };
 
 } // namespace ocr_service

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "service/bmp_decoder.h"
+#include "service/picture_reader.h"
 
 namespace ocr_service {
 namespace {
@@ -38,7 +39,7 @@ std::optional<GreyImage> decode_image(const std::vector<std::uint8_t> &bytes, Im
     return decode_bmp(bytes);
   if (format != ImageFormat::png && format != ImageFormat::jpeg)
     return std::nullopt;
-  PixPointer pix(pixReadMem(bytes.data(), bytes.size()));
+  PixPointer pix(read_picture(bytes));
   if (!pix)
     return std::nullopt;
   if (pixGetDepth(pix.get()) == 32 && pixGetSpp(pix.get()) == 4) {

@@ -97,12 +97,23 @@ HttpAnswer OcrService::recognize(Endpoint endpoint, std::string_view query, std:
   if (auto *code = std::get_if<ErrorCode>(&job))
     return recognition_error(*code, log_id);
   std::get<RecognitionJob>(job).endpoint = endpoint;
+  ++in_flight_;
   auto outcome = runner_.run(std::move(std::get<RecognitionJob>(job)));
+  --in_flight_;
   if (!outcome)
     return recognition_error(ErrorCode::queue_full, log_id);
   if (outcome->error != ErrorCode::none)
     return recognition_error(outcome->error, log_id);
   return recognition_answer(outcome->lines, log_id);
+}
+
+HttpAnswer OcrService::health() const {
+  HttpAnswer answer;
+  bool draining = draining_;
+  answer.status = draining ? 503 : 200;
+  answer.body = std::string("{\"status\":\"") + (draining ? "draining" : "ok") +
+                "\",\"in_flight\":" + std::to_string(in_flight_.load()) + "}";
+  return answer;
 }
 
 } // namespace ocr_service

@@ -31,6 +31,13 @@ public:
   HttpAnswer error(ErrorCode code) { return recognition_error(code, next_log_id()); }
   std::uint64_t next_log_id();
 
+  // For balancers and orchestrators: 200 while this server takes work, 503
+  // once it drains; never needs a token.
+  HttpAnswer health() const;
+  // From now on health() says the server is going away.
+  void start_draining() { draining_ = true; }
+  int in_flight() const { return in_flight_; }
+
 private:
   std::variant<ErrorCode, RecognitionJob> read_job(std::string_view query, std::string_view body);
 
@@ -38,6 +45,8 @@ private:
   TokenIssuer &tokens_;
   JobRunner &runner_;
   std::atomic<std::uint64_t> log_id_;
+  std::atomic<bool> draining_{false};
+  std::atomic<int> in_flight_{0}; // recognitions handed to the runner
 };
 
 } // namespace ocr_service

@@ -36,6 +36,8 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
     options.client_secret = value;
   } else if (name == "--state-dir") {
     options.state_dir = value;
+  } else if (name == "--token-key") {
+    options.token_key_file = value;
   } else if (name == "--tessdata") {
     options.tessdata_dir = value;
   } else {
@@ -44,7 +46,44 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
   return error.empty();
 }
 
+// Plain HTTP carries tokens and pictures readable by anyone on the way, so on
+// an address other machines reach it has to be asked for in so many words.
+std::string check_combination(const ServerOptions &options) {
+  if (options.cert_file.empty() != options.key_file.empty())
+    return "--cert and --key go together";
+  if (options.plain_http && !options.cert_file.empty())
+    return "--plain-http takes no certificate";
+  if (options.plain_http_on_network && !options.plain_http)
+    return "--allow-plain-http-on-network goes with --plain-http";
+  if (options.plain_http && !options.plain_http_on_network && !is_loopback_host(options.host))
+    return "plain HTTP on " + options.host +
+           " would be readable on the network; add --allow-plain-http-on-network if that "
+           "network is private";
+  return {};
+}
+
 } // namespace
+
+bool is_loopback_host(const std::string &host) {
+  if (host == "localhost" || host == "::1")
+    return true;
+  int parts = 0, value = -1;
+  for (char c : host + ".") {
+    if (c == '.') {
+      if (value < 0 || value > 255)
+        return false;
+      ++parts;
+      value = -1;
+    } else if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value * 10) + (c - '0');
+      if (value > 255)
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return parts == 4 && host.rfind("127.", 0) == 0;
+}
 
 bool parse_listen_address(const std::string &text, std::string &host, int &port) {
   std::string host_part = "127.0.0.1", port_part = text;
@@ -80,6 +119,13 @@ ParsedOptions parse_server_options(const std::vector<std::string> &arguments,
       options.version = true;
       continue;
     }
+    if (bool *flag = name == "--plain-http"                    ? &options.plain_http
+                     : name == "--allow-plain-http-on-network" ? &options.plain_http_on_network
+                     : name == "--init-state"                  ? &options.init_state
+                                                               : nullptr) {
+      *flag = true;
+      continue;
+    }
     std::string value;
     if (std::size_t equals = name.find('=');
         name.rfind("--", 0) == 0 && equals != std::string::npos) {
@@ -93,8 +139,8 @@ ParsedOptions parse_server_options(const std::vector<std::string> &arguments,
     }
     apply_value(options, name, value, error);
   }
-  if (error.empty() && options.cert_file.empty() != options.key_file.empty())
-    error = "--cert and --key go together";
+  if (error.empty())
+    error = check_combination(options);
   if (!error.empty())
     return {std::nullopt, error};
   return {options, {}};
@@ -103,7 +149,9 @@ ParsedOptions parse_server_options(const std::vector<std::string> &arguments,
 std::string usage_text() {
   return "Usage: lumiscribe-ocr-server [options]\n"
          "Answers the OCR service protocol (token exchange, accurate_basic and\n"
-         "general_basic recognition) over HTTPS with a local recogniser.\n"
+         "general_basic recognition) over HTTPS with a local recogniser. GET /healthz\n"
+         "answers 200 while it takes work and 503 while it stops; SIGTERM stops it\n"
+         "after the recognitions in flight.\n"
          "\n"
          "  --listen HOST:PORT     address to listen on (default 127.0.0.1:8443)\n"
          "  --cert FILE --key FILE TLS certificate and key in PEM (default: a\n"
@@ -112,8 +160,16 @@ std::string usage_text() {
          "  --queue N              requests that may wait for a worker (default 4 per worker)\n"
          "  --client-id ID         accepted client id (default: the built-in one)\n"
          "  --client-secret S      accepted client secret (default: the built-in one)\n"
-         "  --state-dir DIR        where the certificate is kept (default\n"
+         "  --state-dir DIR        where the certificate and token key are kept (default\n"
          "                         $XDG_STATE_HOME/lumiscribe or ~/.local/state/lumiscribe)\n"
+         "  --token-key FILE       key that signs access tokens, shared by every instance\n"
+         "                         behind one balancer (default: token-key in the state\n"
+         "                         directory, made on first start)\n"
+         "  --plain-http           plain HTTP instead of HTTPS, for use behind a balancer\n"
+         "                         that terminates TLS; loopback addresses only unless\n"
+         "  --allow-plain-http-on-network  is given too\n"
+         "  --init-state           make the certificate and token key in the state\n"
+         "                         directory if missing, print their paths and exit\n"
          "  --tessdata DIR         folder of the recognition models (default: Tesseract's)\n"
          "  --help, --version\n";
 }

@@ -16,8 +16,12 @@ struct ServerOptions {
   int queue = 0;         // 0: four waiting requests per worker
   std::string client_id; // defaults: the program's built-in pair
   std::string client_secret;
-  std::string state_dir; // empty: the default state directory
+  std::string state_dir;      // empty: the default state directory
+  std::string token_key_file; // empty: the one in the state directory
   std::string tessdata_dir;
+  bool plain_http = false;            // behind a balancer that terminates TLS
+  bool plain_http_on_network = false; // plain HTTP beyond the loopback address
+  bool init_state = false;            // make the state directory's files, then exit
   bool help = false;
   bool version = false;
 };
@@ -32,6 +36,9 @@ ParsedOptions parse_server_options(const std::vector<std::string> &arguments,
 
 // "host:port"; a bare port means the loopback address. Brackets allow IPv6.
 bool parse_listen_address(const std::string &text, std::string &host, int &port);
+
+// 127.0.0.0/8, ::1 and localhost: addresses no other machine reaches.
+bool is_loopback_host(const std::string &host);
 
 std::string usage_text();
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "service/environment.h"
 #include "service/image_decode.h"
 #include "service/image_prepare.h"
 #include "service/line_order.h"
@@ -20,11 +21,11 @@ std::unique_ptr<tesseract::TessBaseAPI> load_model(const std::string &tessdata_d
                                                    const char *language) {
   auto api = std::make_unique<tesseract::TessBaseAPI>();
   // Tesseract's progress notes ("Estimating resolution ...") are not ours to log.
-  api->SetVariable("debug_file", "/dev/null");
+  api->SetVariable("debug_file", null_device());
   if (api->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), language,
                 tesseract::OEM_LSTM_ONLY) != 0)
     throw std::runtime_error(std::string("cannot load the recognition model ") + language);
-  api->SetVariable("debug_file", "/dev/null");
+  api->SetVariable("debug_file", null_device());
   // The picture is already dark on light; trying each line inverted again
   // costs time and, on screen text, finds nothing.
   api->SetVariable("tessedit_do_invert", "0");
@@ -101,7 +102,7 @@ void reread_latin_lines(tesseract::TessBaseAPI &english, const GreyImage &image,
 void limit_engine_threads() {
   // For libraries that start OpenMP later; libgomp itself has read its
   // environment before main().
-  setenv("OMP_THREAD_LIMIT", "1", 1);
+  set_environment("OMP_THREAD_LIMIT", "1");
   omp_set_max_active_levels(0);
   omp_set_num_threads(1);
 }

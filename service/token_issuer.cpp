@@ -41,8 +41,14 @@ std::int64_t system_clock_seconds() {
 }
 
 TokenIssuer::TokenIssuer(Clock clock, std::int64_t lifetime_seconds)
-    : clock_(std::move(clock)), lifetime_(lifetime_seconds) {
+    : clock_(std::move(clock)), lifetime_(lifetime_seconds), key_(32) {
   random_fill(key_.data(), key_.size());
+}
+
+TokenIssuer::TokenIssuer(Clock clock, std::int64_t lifetime_seconds, std::vector<unsigned char> key)
+    : clock_(std::move(clock)), lifetime_(lifetime_seconds), key_(std::move(key)) {
+  if (key_.empty())
+    throw std::invalid_argument("empty token key");
 }
 
 std::string TokenIssuer::mac_of(std::string_view signed_part) const {

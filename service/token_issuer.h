@@ -1,15 +1,15 @@
 // Access tokens. A token carries its own expiry and a keyed MAC over it, so
 // the server keeps no table that grows with every token it hands out (the
 // program fetches a fresh token for every recognition) and still tells an
-// expired token from one it never issued. The key is new at every start:
-// tokens do not outlive the server, and a client simply asks for a new one.
+// expired token from one it never issued. Instances that share one key (see
+// token_key.h) accept each other's tokens, before and after a restart.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ocr_service {
 
@@ -21,7 +21,9 @@ enum class TokenCheck { valid, invalid, expired };
 
 class TokenIssuer {
 public:
+  // A key of its own, random: its tokens die with it.
   TokenIssuer(Clock clock, std::int64_t lifetime_seconds);
+  TokenIssuer(Clock clock, std::int64_t lifetime_seconds, std::vector<unsigned char> key);
 
   // 128 random bits, the expiry and the MAC, as printable URL-safe text.
   std::string issue();
@@ -33,7 +35,7 @@ private:
 
   Clock clock_;
   std::int64_t lifetime_;
-  std::array<unsigned char, 32> key_{};
+  std::vector<unsigned char> key_;
 };
 
 } // namespace ocr_service

@@ -1,5 +1,6 @@
 // What a broken or hostile service can send: the program stays up and
-// appends nothing wrong.
+// appends nothing wrong. (Answers that carry an error, and no answer at all,
+// are told to the user: failure_e2e_test.cpp.)
 #include <filesystem>
 
 #include "tests/e2e/e2e_fixture.h"
@@ -13,7 +14,6 @@ TEST_F(E2eTest, AnswersThatAreNotJsonAppendNothing) {
   } cases[] = {
       {"HTML", {200, "<html><body>502 Bad Gateway</body></html>", "text/html"}},
       {"truncated JSON", {200, R"({"words_result_num":2,"words_result":[{"words":"a"})"}},
-      {"an error document", {500, R"({"error_code":282000,"error_msg":"internal error"})"}},
       {"nothing", {200, ""}},
       {"binary",
        {200, std::string("\x00\xff\xfe{\"words_result_num\":1}", 24), "application/octet-stream"}},
@@ -68,13 +68,6 @@ TEST_F(E2eTest, HugeCountIsCappedAndTheProgramStaysResponsive) {
   EXPECT_EQ(text.substr(0, 5), "one\r\n");
   EXPECT_EQ(text.size(), 5u + 2u * (10000 - 1));
   EXPECT_TRUE(session.alive());
-}
-
-TEST_F(E2eTest, NoServiceListeningAppendsNothing) {
-  service.reset(); // the port is closed now
-  EXPECT_EQ(recognise(), "");
-  EXPECT_TRUE(session.alive());
-  EXPECT_TRUE(session.press(kClearButton));
 }
 
 } // namespace

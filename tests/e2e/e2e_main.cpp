@@ -1,5 +1,5 @@
 // lumiscribe_e2e --program=lumiscribe.exe --probe=lumiscribe_probe.exe
-//                --sample=picture [gtest options]
+//                --sample=picture [--package=zip] [gtest options]
 // Run inside the Wine environment of the test script (virtual display, Wine
 // prefix, persistent wineserver).
 #include <gtest/gtest.h>
@@ -23,6 +23,8 @@ int main(int argc, char **argv) {
       settings.sample = value("--sample=");
     else if (argument.rfind("--ocr-server=", 0) == 0)
       settings.ocr_server = value("--ocr-server=");
+    else if (argument.rfind("--package=", 0) == 0)
+      settings.package = value("--package=");
   }
   if (settings.program.empty() || settings.probe.empty() || settings.sample.empty()) {
     std::fprintf(stderr, "usage: %s --program=EXE --probe=EXE --sample=PICTURE\n", argv[0]);

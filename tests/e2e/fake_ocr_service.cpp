@@ -23,6 +23,8 @@ FakeOcrService::FakeOcrService(int port)
       std::lock_guard lock(mutex_);
       requests_.push_back(std::move(received));
     }
+    if (answer.delay_ms > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(answer.delay_ms));
     response.status = answer.status;
     response.set_content(answer.body, answer.content_type);
   };

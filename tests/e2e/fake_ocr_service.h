@@ -18,6 +18,7 @@ struct FakeAnswer {
   int status = 200;
   std::string body;
   std::string content_type = "application/json";
+  int delay_ms = 0; // a slow service: the answer leaves this long after the body arrived
 };
 
 struct ReceivedRequest {

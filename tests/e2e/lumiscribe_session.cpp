@@ -68,16 +68,17 @@ void LumiscribeSession::put_picture(const std::string &bytes) {
   write_file(directory_ + "/1.jpg", bytes);
 }
 
-bool LumiscribeSession::start() {
+bool LumiscribeSession::start(const std::string &program, int wait_ms) {
   // Once in a long while a Wine process start stalls in the virtual display
   // and the window never comes; a second start then succeeds. The program
   // itself is not at fault there, so one more try is allowed.
   for (int attempt = 1; attempt <= 2; ++attempt) {
-    program_ = std::make_unique<ChildProcess>(under_wine(directory_ + "/lumiscribe.exe"));
+    program_ = std::make_unique<ChildProcess>(under_wine(directory_ + "/" + program));
     probe_ = std::make_unique<ChildProcess>(under_wine(e2e_settings().probe), true);
-    if (command("wait 30000") == "ok")
+    if (command("wait " + std::to_string(wait_ms)) == "ok")
       return true;
-    std::fprintf(stderr, "e2e: start %d of Lumiscribe showed no window in 30 s\n", attempt);
+    std::fprintf(stderr, "e2e: start %d of %s showed no window in %d s\n", attempt, program.c_str(),
+                 wait_ms / 1000);
     probe_->write_line("quit");
     probe_.reset();
     program_->kill();
@@ -117,6 +118,24 @@ bool LumiscribeSession::checked(const std::string &selector) {
 
 bool LumiscribeSession::press(const std::string &selector) {
   return command("press " + selector) == "ok";
+}
+
+std::string LumiscribeSession::press_answer(const std::string &selector) {
+  return command("press " + selector);
+}
+
+std::optional<LumiscribeSession::MessageBoxTexts> LumiscribeSession::message_box() {
+  std::string answer = command("box");
+  if (answer.rfind("ok ", 0) != 0)
+    return std::nullopt;
+  std::istringstream parts(answer.substr(3));
+  std::string caption, text;
+  parts >> caption >> text;
+  return MessageBoxTexts{from_hex(caption), from_hex(text)};
+}
+
+bool LumiscribeSession::dismiss_message_box() {
+  return command("dismiss") == "ok";
 }
 
 ScreenRect LumiscribeSession::rect(const std::string &selector) {

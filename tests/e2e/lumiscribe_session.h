@@ -16,6 +16,7 @@ struct E2eSettings {
   std::string probe;      // lumiscribe_probe.exe
   std::string ocr_server; // lumiscribe-ocr-server (native)
   std::string sample;     // the rendered sample picture
+  std::string package;    // lumiscribe-VERSION-win64.zip, when it was made
 };
 E2eSettings &e2e_settings();
 
@@ -39,13 +40,25 @@ public:
   // test run's own; set before start().
   void use_wine_prefix(const std::string &prefix) { wine_prefix_ = prefix; }
 
-  // Starts the program and waits for its main window.
-  bool start();
+  // Starts the program (or another program of the directory that starts
+  // it) and waits for its main window.
+  bool start(const std::string &program = "lumiscribe.exe", int wait_ms = 30000);
   // One probe command and its answer line.
   std::string command(const std::string &line);
   std::string text(const std::string &selector);
   bool checked(const std::string &selector);
   bool press(const std::string &selector);
+  // The probe's answer to a press: "ok" once the handler is done, "ok box"
+  // when the handler shows a message box and waits for it.
+  std::string press_answer(const std::string &selector);
+  // The message box the main window owns, if one shows.
+  struct MessageBoxTexts {
+    std::string caption;
+    std::string text;
+  };
+  std::optional<MessageBoxTexts> message_box();
+  // Presses its OK; true once the handler that showed it is done.
+  bool dismiss_message_box();
   ScreenRect rect(const std::string &selector);
   // Numbers the probe answers after "ok" (client, place).
   std::vector<int> numbers(const std::string &command_line);

@@ -9,11 +9,19 @@
 //   lines SELECTOR          ok N, then the text's N lines as UTF-8
 //   checked SELECTOR        ok 1 or ok 0
 //   enabled SELECTOR        ok 1 or ok 0
-//   press SELECTOR          clicks a button; answers once its handler is done
+//   press SELECTOR          clicks a button; answers "ok" once its handler is
+//                           done, or "ok box" as soon as the handler shows a
+//                           message box (the handler then waits for it)
+//   box                     ok CAPTION TEXT (each UTF-8 in hex) of the message
+//                           box owned by the main window, or error no box
+//   dismiss                 presses the message box's OK and answers once the
+//                           handler that showed it is done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
 //   client SELECTOR         ok WIDTH HEIGHT of its client area
 //   place SELECTOR          ok LEFT TOP WIDTH HEIGHT in its parent's client area
-//   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen)
+//   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen;
+//                           answers while the program is busy)
+//   cursor                  ok HANDLE: the pointer shown now, as a number
 //   close                   asks the main window to close
 //   quit                    ends the probe
 //
@@ -22,6 +30,7 @@
 // UTF-8.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -66,19 +75,37 @@ std::wstring class_of(HWND hwnd) {
   return name;
 }
 
-HWND main_window() {
-  HWND found = nullptr;
+bool is_main_window(HWND hwnd, bool ask_the_window) {
+  if (class_of(hwnd) != L"LumiscribeWindow")
+    return false;
+  if (ask_the_window)
+    return window_text(hwnd).rfind(L"Lumiscribe", 0) == 0;
+  // The caption as the system keeps it: asks the window nothing, so it
+  // answers while the program is busy (a press waiting for the service).
+  wchar_t caption[256] = {};
+  GetWindowTextW(hwnd, caption, 256);
+  return std::wstring(caption).rfind(L"Lumiscribe", 0) == 0;
+}
+
+// The main window. Asking the window itself for its caption passes over a
+// window left behind by a program that is ending; `busy_ok` looks without
+// asking, for looking at a window whose program is busy.
+HWND main_window(bool busy_ok = false) {
+  struct Wanted {
+    bool busy_ok;
+    HWND found = nullptr;
+  } wanted{busy_ok};
   EnumWindows(
-      [](HWND hwnd, LPARAM result) -> BOOL {
-        if (class_of(hwnd) == L"LumiscribeWindow" &&
-            window_text(hwnd).rfind(L"Lumiscribe", 0) == 0) {
-          *reinterpret_cast<HWND *>(result) = hwnd;
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        auto &w = *reinterpret_cast<Wanted *>(parameter);
+        if (is_main_window(hwnd, !w.busy_ok)) {
+          w.found = hwnd;
           return FALSE;
         }
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&wanted));
+  return wanted.found;
 }
 
 struct Search {
@@ -144,6 +171,101 @@ std::string hex(const std::string &bytes) {
   return out;
 }
 
+// A message box (class #32770) that the main window owns.
+HWND message_box(HWND main) {
+  struct OwnedBox {
+    HWND owner;
+    HWND found = nullptr;
+  } search{main};
+  EnumWindows(
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        auto &s = *reinterpret_cast<OwnedBox *>(parameter);
+        if (class_of(hwnd) == L"#32770" && GetWindow(hwnd, GW_OWNER) == s.owner &&
+            IsWindowVisible(hwnd)) {
+          s.found = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The box's message: the texts of its static controls (the icon has none).
+std::wstring message_box_text(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND hwnd, LPARAM parameter) -> BOOL {
+        if (_wcsicmp(class_of(hwnd).c_str(), L"Static") == 0)
+          *reinterpret_cast<std::wstring *>(parameter) += window_text(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
+
+// A click whose handler is still running, pressed by `press`.
+struct PendingPress {
+  HWND button = nullptr;
+  bool done = false;
+  HANDLE thread = nullptr;
+};
+PendingPress *pending = nullptr;
+
+DWORD WINAPI click_and_wait(void *parameter) {
+  auto *press = static_cast<PendingPress *>(parameter);
+  DWORD_PTR result = 0;
+  press->done = SendMessageTimeoutW(press->button, BM_CLICK, 0, 0, SMTO_BLOCK, 300000, &result);
+  return 0;
+}
+
+// Waits for the pending click's handler; false when it did not end in time.
+bool finish_pending(DWORD milliseconds) {
+  if (!pending)
+    return true;
+  bool ended = WaitForSingleObject(pending->thread, milliseconds) == WAIT_OBJECT_0;
+  ended = ended && pending->done;
+  CloseHandle(pending->thread);
+  delete pending;
+  pending = nullptr;
+  return ended;
+}
+
+void press(HWND main, HWND button) {
+  if (!finish_pending(300000)) {
+    reply("error earlier press timed out");
+    return;
+  }
+  pending = new PendingPress{button};
+  pending->thread = CreateThread(nullptr, 0, click_and_wait, pending, 0, nullptr);
+  // Answers when the click's handler has returned (a recognition included),
+  // or when it shows a message box and waits for the user.
+  for (int waited = 0; waited < 300000; waited += 10) {
+    if (WaitForSingleObject(pending->thread, 10) == WAIT_OBJECT_0) {
+      reply(finish_pending(0) ? "ok" : "error press timed out");
+      return;
+    }
+    if (message_box(main)) {
+      reply("ok box");
+      return;
+    }
+  }
+  reply("error press timed out");
+}
+
+void box_command(HWND main, const std::string &command) {
+  HWND box = message_box(main);
+  if (!box) {
+    reply("error no box");
+  } else if (command == "box") {
+    reply("ok " + hex(to_utf8(window_text(box))) + " " + hex(to_utf8(message_box_text(box))));
+  } else {
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    reply(finish_pending(300000) ? "ok" : "error handler did not end");
+  }
+}
+
 void wait_for_main(int milliseconds) {
   for (int waited = 0; waited <= milliseconds; waited += 50) {
     if (main_window()) {
@@ -192,10 +314,7 @@ void control_command(const std::string &command, HWND hwnd, std::istringstream &
   } else if (command == "enabled") {
     reply(IsWindowEnabled(hwnd) ? "ok 1" : "ok 0");
   } else if (command == "press") {
-    DWORD_PTR result = 0;
-    // Answers when the click's handler has returned (a recognition included).
-    bool done = SendMessageTimeoutW(hwnd, BM_CLICK, 0, 0, SMTO_BLOCK, 300000, &result);
-    reply(done ? "ok" : "error press timed out");
+    press(GetAncestor(hwnd, GA_ROOT), hwnd);
   } else if (command == "rect") {
     RECT rect;
     GetWindowRect(hwnd, &rect);
@@ -232,13 +351,26 @@ bool run_command(const std::string &line) {
     wait_for_main(milliseconds);
     return true;
   }
-  HWND main = main_window();
+  if (command == "cursor") {
+    // The handle alone: another process's cursor cannot be looked into, but
+    // a change of handle while the mouse stays put is a change of shape.
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    GetCursorInfo(&info);
+    reply("ok " + std::to_string(reinterpret_cast<std::uintptr_t>(info.hCursor)));
+    return true;
+  }
+  HWND main = main_window(command == "pixel");
   if (command == "alive") {
     reply(main ? "ok 1" : "ok 0");
     return true;
   }
   if (!main) {
     reply("error no main window");
+    return true;
+  }
+  if (command == "box" || command == "dismiss") {
+    box_command(main, command);
     return true;
   }
   if (command == "close") {

@@ -1,43 +1,18 @@
-// The time from pressing "开始识别" to the last appended line, for a picture
-// the size of a 1920 x 1080 capture, against the scripted service (which
-// answers at once, so nearly all of it is the program's own work). Run by
+// The time from pressing "开始识别" to the last appended line, for a
+// full-screen capture and a small region, against the scripted service
+// (which answers at once, so nearly all of it is the program's own work);
+// and, with a service that takes 300 ms, what the user sees meanwhile. Run by
 // `make bench` (bench/recognition_press_bench.sh); not part of the suite.
 #include <algorithm>
 #include <cstdio>
-#include <random>
+#include <future>
 
+#include "tests/e2e/capture_pictures.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A capture as the program writes it: 32 bits, header-size field 44, rows
-// at 58. Screen-like content: flat areas with text-like noise.
-std::string capture_bmp(int width, int height) {
-  std::uint32_t image_size = std::uint32_t(width) * height * 4;
-  std::string file(58 + image_size, '\0');
-  auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i)
-      file[at + i] = char(value >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put(2, 58 + image_size, 4);
-  put(10, 58, 4);
-  put(14, 44, 4);
-  put(18, std::uint32_t(width), 4);
-  put(22, std::uint32_t(height), 4);
-  put(26, 1, 2);
-  put(28, 32, 2);
-  put(34, image_size, 4);
-  std::mt19937 random(7);
-  for (std::size_t i = 58; i < file.size(); i += 4) {
-    bool ink = random() % 9 == 0;
-    file[i] = file[i + 1] = file[i + 2] = char(ink ? 30 : 240);
-  }
-  return file;
-}
 
 double ms(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -48,22 +23,29 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-TEST_F(E2eTest, DISABLED_PressToLastLineForAScreenCapture) {
-  session.put_picture(capture_bmp(1920, 1080));
+std::vector<std::string> thirty_lines() {
   std::vector<std::string> lines;
   for (int i = 0; i < 30; ++i)
     lines.push_back("第 " + std::to_string(i + 1) + " 行 recognised text of a full screen");
-  service->answer_recognition({200, words_answer(lines)});
+  return lines;
+}
+
+void press_to_last_line(FakeOcrService &service, LumiscribeSession &session, int width,
+                        int height) {
+  std::string picture = capture_bmp(noisy_capture(width, height));
+  session.put_picture(picture);
+  auto lines = thirty_lines();
+  service.answer_recognition({200, words_answer(lines)});
   std::vector<double> total, before_token, between, upload, after_answer;
   std::size_t body_size = 0;
   for (int run = 0; run < 5; ++run) {
     ASSERT_TRUE(session.press(kClearButton));
-    service->forget_requests();
+    service.forget_requests();
     Clock::time_point pressed = Clock::now();
     ASSERT_TRUE(session.press(kRecogniseButton));
     Clock::time_point done = Clock::now();
-    auto requests = service->requests();
-    auto activity = service->connection_activity(); // start, end per connection
+    auto requests = service.requests();
+    auto activity = service.connection_activity(); // start, end per connection
     ASSERT_EQ(requests.size(), 2u);
     ASSERT_EQ(activity.size(), 4u);
     body_size = requests[1].body.size();
@@ -77,14 +59,14 @@ TEST_F(E2eTest, DISABLED_PressToLastLineForAScreenCapture) {
   for (const auto &line : lines)
     expected += line + "\r\n";
   EXPECT_EQ(session.text("edit"), expected);
-  std::printf("press to last line, 1920x1080 capture (%zu bytes), median of 5 runs:\n",
-              capture_bmp(1920, 1080).size());
+  std::printf("press to last line, %dx%d capture (%zu bytes), median of 5 runs:\n", width, height,
+              picture.size());
   std::printf("  total                                   %8.1f ms\n", median(total));
   std::printf("  press -> token request in               %8.1f ms  (client: script engine, "
               "connection)\n",
               median(before_token));
   std::printf("  token answered -> picture request opens %8.1f ms  (client: read, preview, "
-              "Base64 + URL encoding)\n",
+              "PNG, Base64 + URL encoding)\n",
               median(between));
   std::printf("  picture request on the wire             %8.1f ms  (client sends, service "
               "reads %zu bytes)\n",
@@ -92,6 +74,77 @@ TEST_F(E2eTest, DISABLED_PressToLastLineForAScreenCapture) {
   std::printf("  answer sent -> last line appended       %8.1f ms  (client: read, convert, "
               "parse, append)\n",
               median(after_answer));
+}
+
+TEST_F(E2eTest, DISABLED_PressToLastLineForAScreenCapture) {
+  press_to_last_line(*service, session, 1920, 1080);
+  press_to_last_line(*service, session, 800, 200);
+}
+
+// A second probe, to look at the window while the first one waits for the
+// press to end.
+class Observer {
+public:
+  Observer() : probe_({"wine", e2e_settings().probe}, true) {}
+  ~Observer() { probe_.write_line("quit"); }
+  std::string ask(const std::string &line) {
+    probe_.write_line(line);
+    return probe_.read_line(120000).value_or("error no answer");
+  }
+
+private:
+  ChildProcess probe_;
+};
+
+TEST_F(E2eTest, DISABLED_SlowServiceShowsPreviewAndWaitPointer) {
+  session.put_picture(capture_bmp(noisy_capture(1920, 1080)));
+  // A first press loads what every press needs (script engine, internet
+  // and imaging components); then the preview shows the built-in picture,
+  // so the capture's arrival there can be seen.
+  ASSERT_TRUE(session.press(kRecogniseButton));
+  ASSERT_TRUE(session.press(kAboutButton));
+  ASSERT_TRUE(session.press(kClearButton));
+  service->forget_requests();
+  service->answer_recognition({200, words_answer({"slow"}), "application/json", 300});
+  ScreenRect main = session.rect("main");
+  run_program({"xdotool", "mousemove", std::to_string((main.left + main.right) / 2),
+               std::to_string((main.top + main.bottom) / 2)});
+  ScreenRect box = session.rect("picture");
+  std::string pixel_at = "pixel picture " + std::to_string((box.right - box.left) / 2) + " " +
+                         std::to_string((box.bottom - box.top) / 2);
+  Observer observer;
+  std::string before = observer.ask(pixel_at);
+  std::string pointer_before = observer.ask("cursor");
+
+  Clock::time_point pressed = Clock::now();
+  auto press = std::async(std::launch::async, [this] { return session.press(kRecogniseButton); });
+  double preview_after = -1, wait_after = -1;
+  std::string preview_pixel;
+  while (press.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    std::string pixel = observer.ask(pixel_at);
+    if (preview_after < 0 && pixel != before) {
+      preview_after = ms(Clock::now() - pressed);
+      preview_pixel = pixel;
+    }
+    if (wait_after < 0 && observer.ask("cursor") != pointer_before)
+      wait_after = ms(Clock::now() - pressed);
+  }
+  ASSERT_TRUE(press.get());
+  double total = ms(Clock::now() - pressed);
+  auto requests = service->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  double answer_leaves = ms(requests[1].arrived - pressed) + 300;
+  EXPECT_EQ(session.text("edit"), "slow\r\n");
+  std::printf("a service that takes 300 ms, 1920x1080 capture:\n");
+  std::printf("  press to last line                      %8.1f ms\n", total);
+  std::printf("  preview shows the picture after         %8.1f ms  (%s, before the press %s)\n",
+              preview_after, preview_pixel.c_str(), before.c_str());
+  std::printf("  pointer changes (wait) after            %8.1f ms  (back to the one before: %s)\n",
+              wait_after, observer.ask("cursor") == pointer_before ? "yes" : "no");
+  std::printf("  the service's answer left after         %8.1f ms  (while waiting: %s)\n",
+              answer_leaves,
+              preview_after >= 0 && preview_after < answer_leaves ? "preview shown"
+                                                                  : "preview not yet shown");
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "fake_engines.h"
 #include "test_server.h"
 
 namespace ocr_service::testing {
@@ -60,6 +61,12 @@ TEST(ProgramTest, CommandLine) {
       {"--listen nowhere", 2, "bad address for --listen"},
       {"--cert only.pem", 2, "--cert and --key go together"},
       {"--frobnicate 1", 2, "unknown option --frobnicate"},
+      {"--plain-http --listen 0.0.0.0:8443", 2, "add --allow-plain-http-on-network"},
+      {"--plain-http --listen 192.168.1.5:8443", 2, "add --allow-plain-http-on-network"},
+      {"--allow-plain-http-on-network", 2, "goes with --plain-http"},
+      {"--plain-http --cert c.pem --key k.pem", 2, "--plain-http takes no certificate"},
+      {"--plain-http --listen 127.0.0.1:0 --token-key /nonexistent/key", 1,
+       "cannot read the token key /nonexistent/key"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -72,14 +79,20 @@ TEST(ProgramTest, CommandLine) {
 // The program started in the background with its log in a file.
 class Started {
 public:
-  Started(const std::string &state_dir, int port, const fs::path &log) {
+  Started(const std::string &state_dir, int port, const fs::path &log)
+      : Started(OCR_SERVER_PROGRAM, log,
+                {"--listen", "127.0.0.1:" + std::to_string(port), "--workers", "1", "--state-dir",
+                 state_dir}) {}
+  Started(const char *program, const fs::path &log, const std::vector<std::string> &arguments) {
+    std::vector<char *> argv{const_cast<char *>(program)};
+    for (const std::string &argument : arguments)
+      argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(fd, 2);
-      std::string listen = "127.0.0.1:" + std::to_string(port);
-      execl(OCR_SERVER_PROGRAM, OCR_SERVER_PROGRAM, "--listen", listen.c_str(), "--workers", "1",
-            "--state-dir", state_dir.c_str(), static_cast<char *>(nullptr));
+      execv(program, argv.data());
       _exit(127);
     }
   }
@@ -89,6 +102,10 @@ public:
     if (pid_ <= 0)
       return exit_code_;
     kill(pid_, SIGTERM);
+    return wait();
+  }
+  void signal(int number) { kill(pid_, number); }
+  int wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
@@ -117,18 +134,6 @@ bool wait_for(const fs::path &log, const std::string &text) {
   return false;
 }
 
-int free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr *>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
-
 Reply post(int port, const std::string &target, const std::string &body) {
   httplib::SSLClient client("127.0.0.1", port);
   client.enable_server_certificate_verification(false);
@@ -143,7 +148,7 @@ TEST(ProgramTest, ServesWithBuiltInClientAndKeepsItsCertificate) {
   fs::path dir = fs::path(test_cert_dir()) / "program";
   fs::path state = dir / "state", log = dir / "server.log";
   fs::create_directories(dir);
-  int port = free_port();
+  int port = free_loopback_port();
   std::string token;
   {
     Started server(state.string(), port, log);
@@ -173,13 +178,86 @@ TEST(ProgramTest, ServesWithBuiltInClientAndKeepsItsCertificate) {
   std::string cert = read_all(state / "ocr-server-cert.pem");
   ASSERT_NE(cert.find("BEGIN CERTIFICATE"), std::string::npos);
 
+  EXPECT_EQ(fs::status(state / "token-key").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
   fs::remove(log);
   Started again(state.string(), port, log);
   ASSERT_TRUE(wait_for(log, "listening on")) << read_all(log);
   EXPECT_EQ(read_all(log).find("made a certificate"), std::string::npos);
+  EXPECT_EQ(read_all(log).find("made a token key"), std::string::npos);
   EXPECT_EQ(read_all(state / "ocr-server-cert.pem"), cert);
+  // The token from before the restart still passes: the request gets as far
+  // as the missing picture.
+  EXPECT_EQ(without_log_id(
+                post(port, "/rest/2.0/ocr/v1/accurate_basic?access_token=" + token, "image=").body),
+            error_body(216200, "empty image"));
   EXPECT_EQ(post(port, "/oauth/2.0/token", "grant_type=client_credentials&client_id=x").status,
             401);
+}
+
+// SIGTERM with a recognition in flight: the health check turns to 503, no
+// new connection is taken, the recognition is answered, and the program ends
+// with exit code 0. Plain HTTP, as behind a balancer.
+TEST(ProgramTest, StopsGracefullyOnSigterm) {
+  fs::path dir = fs::path(test_cert_dir()) / "graceful";
+  fs::path log = dir / "server.log";
+  fs::create_directories(dir);
+  int port = free_loopback_port();
+  setenv("LUMISCRIBE_ECHO_DELAY_MS", "1500", 1);
+  Started server(OCR_ECHO_SERVER_PROGRAM, log,
+                 {"--listen", "127.0.0.1:" + std::to_string(port), "--plain-http", "--state-dir",
+                  (dir / "state").string()});
+  unsetenv("LUMISCRIBE_ECHO_DELAY_MS");
+  ASSERT_TRUE(wait_for(log, "listening on http://127.0.0.1:")) << read_all(log);
+
+  httplib::Client probe("127.0.0.1", port), worker("127.0.0.1", port);
+  probe.set_keep_alive(true);
+  for (httplib::Client *client : {&probe, &worker})
+    client->set_read_timeout(60);
+  auto healthy = probe.Get("/healthz");
+  ASSERT_TRUE(healthy);
+  EXPECT_EQ(healthy->status, 200);
+  EXPECT_EQ(healthy->body, "{\"status\":\"ok\",\"in_flight\":0}");
+
+  auto token = worker.Post("/oauth/2.0/token",
+                           "grant_type=client_credentials&client_id=" LUMISCRIBE_API_KEY
+                           "&client_secret=" LUMISCRIBE_SECRET_KEY,
+                           "application/x-www-form-urlencoded");
+  ASSERT_TRUE(token);
+  Reply recognized;
+  std::thread in_flight([&] {
+    auto result = worker.Post("/rest/2.0/ocr/v1/general_basic?access_token=" +
+                                  json_field(token->body, "access_token"),
+                              "image=" + percent_encode(base64_of(png_header(321, 40))),
+                              "application/x-www-form-urlencoded");
+    if (result)
+      recognized = {result->status, result->body};
+  });
+  bool started = false;
+  for (int i = 0; i < 600 && !started; ++i) {
+    auto health = probe.Get("/healthz");
+    started = health && health->body.find("\"in_flight\":1") != std::string::npos;
+    if (!started)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(started);
+  server.signal(SIGTERM);
+  ASSERT_TRUE(wait_for(log, "stopping: no new connections; recognitions in flight: 1"));
+  // The connection the probe already has is still served while draining.
+  auto draining = probe.Get("/healthz");
+  ASSERT_TRUE(draining);
+  EXPECT_EQ(draining->status, 503);
+  EXPECT_EQ(json_field(draining->body, "status"), "draining");
+  EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz")) << "no new connection";
+
+  in_flight.join();
+  EXPECT_EQ(recognized.status, 200);
+  EXPECT_EQ(without_log_id(recognized.body),
+            "{\"log_id\":N,\"words_result_num\":4,\"words_result\":[{\"words\":\"general\"},"
+            "{\"words\":\"CHN_ENG\"},{\"words\":\"png\"},{\"words\":\"321\"}]}");
+  EXPECT_EQ(server.wait(), 0);
+  EXPECT_NE(read_all(log).find("lumiscribe-ocr-server: stopped\n"), std::string::npos);
 }
 
 } // namespace

@@ -1,14 +1,9 @@
 #include "test_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +13,7 @@
 
 #include "service/certificate.h"
 #include "service/form.h"
+#include "test_platform.h"
 
 namespace ocr_service::testing {
 namespace {
@@ -69,15 +65,14 @@ public:
 
 const std::string &test_cert_dir() {
   static const std::string dir = [] {
-    char pattern[] = "/tmp/lumiscribe-ocr-test-XXXXXX";
-    const char *made = mkdtemp(pattern);
-    if (!made)
+    std::string made = make_temporary_directory();
+    if (made.empty())
       throw std::runtime_error("no temporary directory");
     made_dir = made;
     CertificateFiles files = ensure_certificate(made);
     if (!files.error.empty())
       throw std::runtime_error(files.error);
-    return std::string(made);
+    return made;
   }();
   return dir;
 }
@@ -122,20 +117,12 @@ Reply TestServer::recognize(const std::string &endpoint, const std::vector<std::
 }
 
 std::string raw_exchange(int port, const std::string &request) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-    ::close(fd);
+  std::intptr_t connection = connect_loopback(port, 30);
+  if (connection < 0)
     return "";
-  }
-  timeval timeout{30, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
   SSL_CTX *context = SSL_CTX_new(TLS_client_method());
   SSL *ssl = SSL_new(context);
-  SSL_set_fd(ssl, fd);
+  SSL_set_fd(ssl, static_cast<int>(connection));
   std::string answer;
   if (SSL_connect(ssl) == 1 &&
       SSL_write(ssl, request.data(), static_cast<int>(request.size())) > 0) {
@@ -146,8 +133,20 @@ std::string raw_exchange(int port, const std::string &request) {
   }
   SSL_free(ssl);
   SSL_CTX_free(context);
-  ::close(fd);
+  close_connection(connection);
   return answer;
+}
+
+int free_loopback_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ::bind(fd, reinterpret_cast<sockaddr *>(&address), size);
+  ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+  ::close(fd);
+  return ntohs(address.sin_port);
 }
 
 std::string base64_of(const std::vector<std::uint8_t> &bytes) {

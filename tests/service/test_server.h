@@ -58,6 +58,9 @@ const std::string &test_cert_dir();
 // until it closes the connection or stops answering.
 std::string raw_exchange(int port, const std::string &request);
 
+// A loopback port that was free a moment ago.
+int free_loopback_port();
+
 std::string base64_of(const std::vector<std::uint8_t> &bytes);
 std::string percent_encode(const std::string &text);
 std::vector<std::uint8_t> read_fixture(const std::string &name);

@@ -1,0 +1,13 @@
+// The process environment as POSIX and the Windows C runtime spell it
+// differently: setting a variable, and the file that swallows what is
+// written to it.
+#pragma once
+
+namespace ocr_service {
+
+void set_environment(const char *name, const char *value);
+
+// "/dev/null", or "NUL" on Windows.
+const char *null_device();
+
+} // namespace ocr_service

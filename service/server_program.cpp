@@ -1,0 +1,155 @@
+#include "service/server_program.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "service/certificate.h"
+#include "service/http_server.h"
+#include "service/ocr_service.h"
+#include "service/stop_signal.h"
+#include "service/token_issuer.h"
+#include "service/token_key.h"
+#include "service/worker_pool.h"
+
+namespace ocr_service {
+namespace {
+
+void say(const std::string &message) {
+  std::fprintf(stderr, "lumiscribe-ocr-server: %s\n", message.c_str());
+  std::fflush(stderr);
+}
+
+int fail(const std::string &message) {
+  say(message);
+  return 1;
+}
+
+std::string state_dir_of(const ServerOptions &options) {
+  return options.state_dir.empty() ? default_state_dir() : options.state_dir;
+}
+
+TokenKey token_key_of(const ServerOptions &options) {
+  TokenKey key = options.token_key_file.empty() ? ensure_token_key(state_dir_of(options))
+                                                : read_token_key(options.token_key_file);
+  if (key.created)
+    say("made a token key in " + key.path);
+  if (!key.warning.empty())
+    say("warning: " + key.warning);
+  return key;
+}
+
+CertificateFiles certificate_of(const ServerOptions &options) {
+  if (!options.cert_file.empty())
+    return {options.cert_file, options.key_file, false, {}};
+  CertificateFiles files = ensure_certificate(state_dir_of(options));
+  if (files.created)
+    say("made a certificate in " + state_dir_of(options));
+  return files;
+}
+
+// --init-state: what a first start would make, made now, so that an operator
+// can hand the same key to every instance before any of them starts.
+int init_state(const ServerOptions &options) {
+  CertificateFiles files = certificate_of(options);
+  if (!files.error.empty())
+    return fail(files.error);
+  TokenKey key = token_key_of(options);
+  if (!key.error.empty())
+    return fail(key.error);
+  std::printf("certificate %s\nprivate key %s\ntoken key %s\n", files.cert_file.c_str(),
+              files.key_file.c_str(), key.path.c_str());
+  return 0;
+}
+
+std::unique_ptr<HttpServer> http_front(const ServerOptions &options, OcrService &service,
+                                       std::string &error) {
+  if (options.plain_http)
+    return std::make_unique<HttpServer>(service);
+  CertificateFiles files = certificate_of(options);
+  if (!files.error.empty()) {
+    error = files.error;
+    return nullptr;
+  }
+  auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file);
+  if (!server->valid()) {
+    error = "cannot use the certificate " + files.cert_file + " and key " + files.key_file;
+    return nullptr;
+  }
+  return server;
+}
+
+// Serves until a stop request, then stops accepting connections, lets the
+// requests in flight finish and returns.
+int run(HttpServer &server, OcrService &service, const ServerOptions &options, int port,
+        int workers) {
+  say(std::string("listening on ") + (options.plain_http ? "http" : "https") + "://" +
+      options.host + ":" + std::to_string(port) + " with " + std::to_string(workers) + " worker" +
+      (workers == 1 ? "" : "s"));
+  bool served;
+  {
+    StopWatcher watcher([&] {
+      service.start_draining();
+      say("stopping: no new connections; recognitions in flight: " +
+          std::to_string(service.in_flight()));
+      server.stop();
+    });
+    served = server.run();
+  }
+  if (!served)
+    return fail("the server stopped unexpectedly");
+  say("stopped");
+  return 0;
+}
+
+int serve(const ServerOptions &options, const EngineFactory &make_engine) {
+  TokenKey key = token_key_of(options);
+  if (!key.error.empty())
+    return fail(key.error);
+  int workers =
+      options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
+  int queue = options.queue > 0 ? options.queue : 4 * workers;
+  TokenIssuer tokens(system_clock_seconds, kTokenLifetimeSeconds, std::move(key.bytes));
+  std::unique_ptr<WorkerPool> pool;
+  try {
+    pool = std::make_unique<WorkerPool>(workers, queue, make_engine);
+  } catch (const std::exception &error) {
+    return fail(error.what());
+  }
+  OcrService service({options.client_id, options.client_secret}, tokens, *pool);
+  std::string error;
+  auto server = http_front(options, service, error);
+  if (!server)
+    return fail(error);
+  int port = server->bind(options.host, options.port);
+  if (port < 0)
+    return fail("cannot listen on " + options.host + ":" + std::to_string(options.port));
+  return run(*server, service, options, port, workers);
+}
+
+} // namespace
+
+int server_program(const std::vector<std::string> &arguments, const ServerOptions &defaults,
+                   const std::string &version, const EngineMaker &make_engines) {
+  ParsedOptions parsed = parse_server_options(arguments, defaults);
+  if (!parsed.options) {
+    std::fprintf(stderr, "lumiscribe-ocr-server: %s\n\n%s", parsed.error.c_str(),
+                 usage_text().c_str());
+    return 2;
+  }
+  const ServerOptions &options = *parsed.options;
+  if (options.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("lumiscribe-ocr-server %s\n", version.c_str());
+    return 0;
+  }
+  if (options.init_state)
+    return init_state(options);
+  return serve(options, make_engines(options));
+}
+
+} // namespace ocr_service

@@ -1,0 +1,23 @@
+# The Windows server's libraries: static OpenSSL, leptonica and Tesseract
+# from LUMISCRIBE_WINDOWS_DEPS (made by scripts/windows-deps), cpp-httplib as
+# the single header of its Debian source, and the platform's own libraries.
+set(deps ${LUMISCRIBE_WINDOWS_DEPS})
+file(GLOB tesseract_library ${deps}/lib/libtesseract*.a)
+file(GLOB leptonica_library ${deps}/lib/libleptonica*.a)
+foreach(found IN ITEMS tesseract_library leptonica_library)
+  if(NOT ${found})
+    message(FATAL_ERROR "${found} is missing from ${deps}: run scripts/windows-deps")
+  endif()
+endforeach()
+
+add_library(ocr_server_libraries INTERFACE)
+target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${deps}/include)
+# The POSIX reentrant time functions (gmtime_r), which MinGW's headers give
+# under this name.
+target_compile_definitions(ocr_server_libraries INTERFACE
+  CPPHTTPLIB_OPENSSL_SUPPORT _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+# gomp: the OpenMP run-time the engine's thread limits call (Tesseract itself
+# is built without OpenMP here), linked statically like the rest.
+target_link_libraries(ocr_server_libraries INTERFACE
+  ${tesseract_library} ${leptonica_library} ${deps}/lib/libssl.a ${deps}/lib/libcrypto.a
+  gomp ws2_32 crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)

@@ -1,0 +1,301 @@
+// The deployment in deploy/ as scripts/cluster runs it on loopback: nginx
+// ends TLS and balances over instances of the real server program (with the
+// echo engine, for exact answers at speed) that share one token key.
+#include <gtest/gtest.h>
+
+#include <httplib.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "fake_engines.h"
+#include "test_server.h"
+
+namespace ocr_service::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path &path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ScriptRun {
+  int exit_code = -1;
+  std::string out;
+};
+
+ScriptRun run_cluster_script(const std::string &arguments) {
+  ScriptRun run;
+  std::string command = std::string(CLUSTER_SCRIPT) + " " + arguments + " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return run;
+  char buffer[512];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    run.out.append(buffer, got);
+  int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// nginx and N instances, each with one worker, stopped again at the end of
+// the test, or by the script's watchdog should this process die first.
+class Cluster {
+public:
+  explicit Cluster(int instances) {
+    char pattern[] = "/tmp/lumiscribe-cluster-test-XXXXXX";
+    if (const char *made = mkdtemp(pattern))
+      dir_ = made;
+    // The free port may be taken by someone else before nginx binds it.
+    for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
+      port_ = free_loopback_port();
+      ScriptRun run =
+          run_cluster_script("start --instances " + std::to_string(instances) +
+                             " --listen 127.0.0.1:" + std::to_string(port_) + " --dir " + dir_ +
+                             " --server " OCR_ECHO_SERVER_PROGRAM +
+                             " --workers 1 --queue 16 --stop-with " + std::to_string(getpid()));
+      started_ = run.exit_code == 0;
+      output_ += run.out;
+    }
+  }
+  ~Cluster() {
+    run_cluster_script("stop --dir " + dir_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  bool started() const { return started_; }
+  const std::string &output() const { return output_; }
+  int port() const { return port_; }
+  int instance_port(int k) const { return std::stoi(instance_file(k, "port")); }
+  pid_t instance_pid(int k) const { return std::stoi(instance_file(k, "pid")); }
+  std::string instance_log(int k) const { return instance_file(k, "server.log"); }
+  std::string access_log() const { return read_all(fs::path(dir_) / "nginx/logs/access.log"); }
+  std::string error_log() const { return read_all(fs::path(dir_) / "nginx/logs/error.log"); }
+  bool restart(int k) {
+    ScriptRun run = run_cluster_script("restart " + std::to_string(k) + " --dir " + dir_);
+    output_ += run.out;
+    return run.exit_code == 0;
+  }
+
+private:
+  std::string instance_file(int k, const std::string &name) const {
+    return read_all(fs::path(dir_) / ("instance-" + std::to_string(k)) / name);
+  }
+
+  std::string dir_;
+  std::string output_;
+  int port_ = 0;
+  bool started_ = false;
+};
+
+std::unique_ptr<httplib::Client> client_of(const std::string &scheme_host_port) {
+  auto client = std::make_unique<httplib::Client>(scheme_host_port);
+  client->enable_server_certificate_verification(false);
+  client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);
+  client->set_connection_timeout(10);
+  client->set_read_timeout(60);
+  client->set_write_timeout(60);
+  return client;
+}
+std::unique_ptr<httplib::Client> through_nginx(const Cluster &cluster) {
+  return client_of("https://127.0.0.1:" + std::to_string(cluster.port()));
+}
+std::unique_ptr<httplib::Client> straight_to(const Cluster &cluster, int k) {
+  return client_of("http://127.0.0.1:" + std::to_string(cluster.instance_port(k)));
+}
+
+Reply post(httplib::Client &client, const std::string &target, const std::string &body) {
+  auto result = client.Post(target, body, "application/x-www-form-urlencoded");
+  if (!result)
+    return {0, "transport error: " + httplib::to_string(result.error())};
+  return {result->status, result->body};
+}
+
+Reply token_exchange(httplib::Client &client) {
+  return post(client, "/oauth/2.0/token",
+              "grant_type=client_credentials&client_id=" LUMISCRIBE_API_KEY
+              "&client_secret=" LUMISCRIBE_SECRET_KEY);
+}
+std::string token_from(httplib::Client &client) {
+  return json_field(token_exchange(client).body, "access_token");
+}
+
+// The echo engine names the endpoint, language, format and width it saw, so
+// every answer shows whether it belongs to its request.
+Reply recognize(httplib::Client &client, const std::string &token, const std::string &endpoint,
+                int width) {
+  return post(client, "/rest/2.0/ocr/v1/" + endpoint + "?access_token=" + token,
+              "image=" + percent_encode(base64_of(png_header(width, 40))));
+}
+std::string echo_answer(const std::string &endpoint, int width) {
+  return "{\"log_id\":N,\"words_result_num\":4,\"words_result\":[{\"words\":\"" +
+         endpoint.substr(0, endpoint.find('_')) +
+         "\"},{\"words\":\"CHN_ENG\"},{\"words\":\"png\"},{\"words\":\"" + std::to_string(width) +
+         "\"}]}";
+}
+
+std::size_t count_of(const std::string &text, const std::string &part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST(ClusterTest, TokenThroughNginxIsAcceptedByWhicheverInstanceServes) {
+  Cluster cluster(2);
+  ASSERT_TRUE(cluster.started()) << cluster.output();
+  auto nginx = through_nginx(cluster);
+  std::string token = token_from(*nginx);
+  ASSERT_FALSE(token.empty());
+  // Round robin over two instances: consecutive requests take turns.
+  for (int width = 100; width < 106; ++width) {
+    SCOPED_TRACE(width);
+    Reply reply = recognize(*nginx, token, "general_basic", width);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(without_log_id(reply.body), echo_answer("general_basic", width));
+  }
+  for (int k : {1, 2}) {
+    SCOPED_TRACE(k);
+    EXPECT_GE(count_of(cluster.instance_log(k), "POST /rest/2.0/ocr/v1/general_basic 200 error=0"),
+              1u);
+    EXPECT_EQ(without_log_id(recognize(*straight_to(cluster, k), token, "accurate_basic", 77).body),
+              echo_answer("accurate_basic", 77));
+  }
+  EXPECT_EQ(json_field(nginx->Get("/healthz")->body, "status"), "ok");
+}
+
+// Recognitions from several clients at once, each with a fresh token as
+// Lumiscribe fetches one for every recognition; every failure is kept.
+class Load {
+public:
+  Load(int port, int clients, int each) : total_(clients * each) {
+    for (int c = 0; c < clients; ++c)
+      threads_.emplace_back([=, this] { run_client(port, c, each); });
+  }
+  ~Load() { join(); }
+  void join() {
+    for (std::thread &thread : threads_)
+      if (thread.joinable())
+        thread.join();
+  }
+  // Until that many recognitions have had their answer, right or wrong.
+  void wait_for(int answered) {
+    while (done_ < std::min(answered, total_))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  int done() const { return done_; }
+  std::vector<std::string> failures() {
+    std::lock_guard lock(mutex_);
+    return failures_;
+  }
+
+private:
+  void run_client(int port, int client, int each) {
+    auto nginx = client_of("https://127.0.0.1:" + std::to_string(port));
+    for (int i = 0; i < each; ++i) {
+      int width = 15 + client * each + i;
+      std::string endpoint = i % 2 ? "general_basic" : "accurate_basic";
+      Reply exchange = token_exchange(*nginx);
+      std::string token = json_field(exchange.body, "access_token");
+      Reply reply = token.empty() ? exchange : recognize(*nginx, token, endpoint, width);
+      if (reply.status != 200 || without_log_id(reply.body) != echo_answer(endpoint, width)) {
+        std::lock_guard lock(mutex_);
+        failures_.push_back("client " + std::to_string(client) + " request " + std::to_string(i) +
+                            (token.empty() ? " (token)" : "") + ": " +
+                            std::to_string(reply.status) + " " + reply.body);
+      }
+      ++done_;
+    }
+  }
+
+  int total_;
+  std::atomic<int> done_{0};
+  std::mutex mutex_;
+  std::vector<std::string> failures_;
+  std::vector<std::thread> threads_;
+};
+
+std::string lines_without(const std::string &text, const std::string &part) {
+  std::string kept;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(part) == std::string::npos)
+      kept += line + "\n";
+  return kept;
+}
+
+bool gone_within(pid_t pid, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (kill(pid, 0) != 0)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(ClusterTest, NoRequestIsLostWhenOneInstanceIsKilledAndAnotherStopped) {
+  // Each recognition takes a little while, so that the instances are lost
+  // with work in flight.
+  setenv("LUMISCRIBE_ECHO_DELAY_MS", "5", 1);
+  Cluster cluster(3);
+  unsetenv("LUMISCRIBE_ECHO_DELAY_MS");
+  ASSERT_TRUE(cluster.started()) << cluster.output();
+  // Issued by instance 1 itself, for after its restart.
+  std::string early_token = token_from(*straight_to(cluster, 1));
+  ASSERT_FALSE(early_token.empty());
+  pid_t killed = cluster.instance_pid(1), stopped = cluster.instance_pid(2);
+
+  constexpr int kClients = 8, kEach = 200, kTotal = kClients * kEach;
+  Load load(cluster.port(), kClients, kEach);
+  load.wait_for(kTotal / 3);
+  int killed_at = load.done();
+  ASSERT_EQ(kill(killed, SIGKILL), 0);
+  load.wait_for(2 * kTotal / 3);
+  int stopped_at = load.done();
+  ASSERT_EQ(kill(stopped, SIGTERM), 0);
+  load.join();
+
+  std::vector<std::string> failures = load.failures();
+  EXPECT_EQ(load.done(), kTotal);
+  std::string access = cluster.access_log();
+  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures.front()
+                                << "\nnginx's retries and refusals:\n"
+                                << lines_without(access, "upstream_status=200 ")
+                                << "nginx's errors:\n"
+                                << lines_without(cluster.error_log(), "[notice]");
+  std::cout << "instance 1 killed after " << killed_at << " answers, instance 2 stopped after "
+            << stopped_at << "; nginx sent " << count_of(access, "upstream_status=502, ")
+            << " requests on after a lost instance\n";
+
+  ASSERT_TRUE(gone_within(stopped, std::chrono::seconds(60)));
+  std::string stopped_log = cluster.instance_log(2);
+  EXPECT_NE(stopped_log.find("lumiscribe-ocr-server: stopping"), std::string::npos);
+  EXPECT_NE(stopped_log.find("lumiscribe-ocr-server: stopped\n"), std::string::npos) << stopped_log;
+
+  ASSERT_TRUE(cluster.restart(1)) << cluster.output();
+  EXPECT_EQ(
+      without_log_id(recognize(*straight_to(cluster, 1), early_token, "general_basic", 99).body),
+      echo_answer("general_basic", 99));
+}
+
+} // namespace
+} // namespace ocr_service::testing
