@@ -3,6 +3,9 @@
 #include <string_view>
 
 #include "app/builtin_picture.h"
+#include "app/shortcuts.h"
+#include "capture/capture_region.h"
+#include "ocr/ocr_protocol.h"
 #include "ocr/recognition.h"
 #include "runtime/codepage.h"
 #include "runtime/fatal.h"
@@ -33,9 +36,20 @@ const ControlNames &names() {
   return control_names;
 }
 
-// "截图": the capture overlay arrives separately; until then the button is
-// there and does nothing.
-void capture_and_store() {}
+// "截图": the overlay runs modally; afterwards the clipboard's bitmap goes to
+// the preview, and the preview's bytes to the picture file. A capture given
+// up while the clipboard holds no bitmap leaves both as they were, rather
+// than replacing a good picture with an empty one. 1 when a region was
+// copied.
+std::int32_t capture_and_store() {
+  std::int32_t copied = capture_region();
+  if (!copied && !clipboard_holds_bitmap())
+    return copied;
+  Widget preview = main_window().control(names().preview);
+  preview.set_picture(clipboard_bitmap_bytes());
+  FileWriteAll(TextConcat(RunDirectory(), kPictureFileName), preview.picture());
+  return copied;
+}
 
 void recognise() {
   Window &window = main_window();
@@ -99,6 +113,24 @@ std::vector<ControlForm> main_controls() {
   return controls;
 }
 
+ShortcutTargets shortcut_targets() {
+  Window &window = main_window();
+  return {window.self(),
+          window.control(names().preview),
+          window.control(names().result),
+          window.control(names().capture),
+          capture_and_store,
+          recognise};
+}
+
+// The hotkey and the paste and drop of pictures need the window's handle, so
+// they are set up once it exists.
+void main_window_created() {
+  ShortcutTargets targets = shortcut_targets();
+  install_capture_hotkey(targets);
+  accept_dropped_pictures(targets);
+}
+
 WindowForm main_form() {
   WindowForm form;
   form.caption = cp936("Lumiscribe 免费版 更多免费软件请点击进群交流 660012345");
@@ -114,6 +146,8 @@ WindowForm main_form() {
   form.show_in_taskbar = true;
   form.always_on_top = false;
   form.controls = main_controls();
+  form.events.created = main_window_created;
+  form.events.key_pressed = paste_picture_key;
   return form;
 }
 
@@ -125,6 +159,8 @@ Window &main_window() {
 }
 
 int start_lumiscribe() {
+  init_capture_state();
+  AtProgramEnd(free_capture_state);
   if (!WindowLoad(main_window()))
     FatalError("the main window could not be loaded");
   RunMessageLoop();

@@ -75,7 +75,7 @@ double median(std::vector<double> values) {
 }
 
 // The cost of one engine start on its own: a fresh engine with the embedded
-// script and an empty document, as construction and every parse make.
+// script and an empty document, as construction and a second parse make.
 double engine_start_ms() {
   JsonObject document;
   std::vector<double> starts;
@@ -109,9 +109,8 @@ int main() {
   }
   const double start = engine_start_ms();
   const double per_run = median(total);
-  // Construction is an engine start; parse replaces the engine (as
-  // init_engine does) and then loads the text.
-  const double startup_share = std::min(1.0, (median(construct) + start) / per_run);
+  // Construction is an engine start; a first parse loads into that engine.
+  const double startup_share = std::min(1.0, median(construct) / per_run);
 
   std::printf("JsonObject, one %d-line recognition answer (%zu bytes), median of %d runs\n", lines,
               answer.size(), runs);
@@ -122,7 +121,7 @@ int main() {
               median(read) / (lines + 1));
   std::printf("    destroy           %8.2f ms\n", median(destroy));
   std::printf("  engine replaced     %8.2f ms (init_engine on a ready object)\n", start);
-  std::printf("  engine start-ups    %7.1f %% of a run (construct + the start inside parse)\n",
+  std::printf("  engine start-ups    %7.1f %% of a run (construction)\n",
               100 * startup_share);
   std::printf("  last line read      %zu bytes\n", checksum.size());
   OleUninitialize();

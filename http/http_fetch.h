@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "http/optional_out.h"
+#include "runtime/optional_args.h"
 #include "runtime/text.h"
 
 // Method indexes; any other value is taken as GET.

@@ -94,6 +94,7 @@ bool JsonObject::set_value(const Text &path, const Text &value, bool as_json) {
   const std::u16string script = cp936_to_utf16(expression) + u" = '" +
                                 single_quoted_body(cp936_to_utf16(value)) +
                                 u"'.replace(/\\\\/g, str_Code)";
+  engine_as_started_ = false;
   return AutoCallBool(engine_, "Eval", {script});
 }
 

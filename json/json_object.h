@@ -100,6 +100,10 @@ private:
 
   Text var_name_;
   AutoObject engine_;
+  // True while the engine is exactly as init_engine left it (nothing loaded,
+  // evaluated or handed out since): parse then loads into it instead of
+  // starting another, which is the costliest step of a parse.
+  mutable bool engine_as_started_ = false;
   // COM stays initialised on this thread for as long as the object may hold
   // an engine reference; one initialisation per object, however often the
   // engine is replaced.

@@ -29,6 +29,7 @@ JsonObject &JsonObject::operator=(JsonObject &&other) noexcept {
     destroy();
     var_name_ = std::move(other.var_name_);
     engine_ = std::move(other.engine_);
+    engine_as_started_ = other.engine_as_started_;
     com_ = std::move(other.com_);
   }
   return *this;
@@ -37,6 +38,7 @@ JsonObject &JsonObject::operator=(JsonObject &&other) noexcept {
 void JsonObject::destroy() {
   // The engine goes before COM does.
   AutoClear(engine_);
+  engine_as_started_ = false;
   com_.leave();
   var_name_.clear();
 }
@@ -46,12 +48,14 @@ JsonObject JsonObject::copy() const {
   twin.var_name_ = var_name_;
   // The copy may outlive this object, so it keeps COM up by itself.
   twin.com_.enter();
+  engine_as_started_ = false;
   AutoCopy(twin.engine_, engine_);
   return twin;
 }
 
 void JsonObject::init_engine() {
   com_.enter();
+  engine_as_started_ = false;
   if (!AutoCreate(engine_, "MSScriptControl.ScriptControl"))
     return;
   AutoSetProperty(engine_, "Language", "JavaScript");
@@ -60,10 +64,11 @@ void JsonObject::init_engine() {
       TextConcat("var ", var_name_,
                  " = {}, str_Code = String.fromCharCode(9216), str_reg = new RegExp(str_Code, "
                  "'g')"));
+  engine_as_started_ = true;
 }
 
 bool JsonObject::parse(const Text &json) {
-  if (!AutoIsEmpty(engine_)) {
+  if (!AutoIsEmpty(engine_) && !engine_as_started_) {
     AutoClear(engine_);
     init_engine();
   }
@@ -73,6 +78,7 @@ bool JsonObject::parse(const Text &json) {
 }
 
 bool JsonObject::load(const Text &json) {
+  engine_as_started_ = false;
   eval_bool(TextConcat("var ", var_name_, " = null"));
   // The engine gets exactly the characters that were checked: the text is
   // converted once and handed over as it is. Only a JSON text is evaluated,
@@ -87,18 +93,22 @@ bool JsonObject::load(const Text &json) {
 
 AutoObject JsonObject::get_engine() const {
   AutoObject engine;
+  engine_as_started_ = false;
   AutoCopy(engine, engine_);
   return engine;
 }
 
 bool JsonObject::eval_bool(const Text &script) const {
+  engine_as_started_ = false;
   return AutoCallBool(engine_, "Eval", {script});
 }
 
 Text JsonObject::eval_text(const Text &script) const {
+  engine_as_started_ = false;
   return AutoCallText(engine_, "Eval", {script});
 }
 
 double JsonObject::eval_number(const Text &script) const {
+  engine_as_started_ = false;
   return AutoCallNumber(engine_, "Eval", {script});
 }

@@ -61,8 +61,8 @@ std::optional<Text> error_in(const JsonObject &answer, ServiceExchange which) {
   return std::nullopt;
 }
 
-// Steps 1 to 11. Gives the text to tell the user when an exchange failed;
-// then nothing has been appended.
+// The press from the token request to the appended lines. Gives the text to
+// tell the user when an exchange failed; then nothing has been appended.
 std::optional<Text> recognise(const RecognitionControls &controls, JsonObject &answer) {
   Text address = token_address();
   std::optional<Text> token_answer = ask_service(address, token_body());

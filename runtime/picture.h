@@ -46,9 +46,9 @@ std::span<const std::uint8_t> icon_png_payload(std::span<const std::uint8_t> fil
 // gives its first frame only.
 std::vector<PictureFrame> decode_picture(const Bytes &bytes, bool animate);
 
-// A PNG file of exactly these pixels (24-bit when every pixel is opaque, else
-// with its alpha), made by the platform (Windows only); empty when the image
-// is empty or the platform cannot encode it.
+// A PNG file of exactly these pixels: palette indexes when there are at most
+// 256 opaque colours, else 24-bit when every pixel is opaque, else with its
+// alpha. Empty when the image is empty or too large to encode.
 Bytes encode_png(const PictureImage &image);
 
 // The decoders refuse images larger than this (side or pixel count), so a

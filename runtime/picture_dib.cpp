@@ -195,10 +195,21 @@ void read_standard_row(const std::uint8_t *row, std::int64_t width, const DibLay
       out[x] = 0xFF000000u | std::uint32_t(row[2]) << 16 | std::uint32_t(row[1]) << 8 | row[0];
     return;
   }
-  std::memcpy(out, row, std::size_t(width) * 4);
-  if (layout.masks[3] == 0)
-    for (std::int64_t x = 0; x < width; ++x)
-      out[x] |= 0xFF000000u;
+  if (layout.masks[3] != 0) {
+    std::memcpy(out, row, std::size_t(width) * 4);
+    return;
+  }
+  // Copied and made opaque in one pass: the rows are megabytes.
+  for (std::int64_t x = 0; x < width; ++x, row += 4) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row, 4);
+    out[x] = pixel | 0xFF000000u;
+  }
+}
+
+// Rows read by read_standard_row without an alpha mask are opaque already.
+bool read_opaque(const DibLayout &layout) {
+  return standard_layout(layout) && layout.masks[3] == 0;
 }
 
 void read_row(const std::uint8_t *row, const DibLayout &layout, std::uint32_t *out) {
@@ -260,7 +271,7 @@ PictureImage decode_dib(const DibSource &source) {
     // Images with alpha of their own carry the mask only for old systems.
     if (layout->bits != 32 || !any_alpha(image))
       apply_and_mask(image, source.dib.subspan(offset + stride * image.height));
-  } else if (!layout->explicit_alpha_mask || !any_alpha(image)) {
+  } else if (!read_opaque(*layout) && (!layout->explicit_alpha_mask || !any_alpha(image))) {
     // A plain bitmap's fourth byte is reserved, and a bitmap whose alpha mask
     // leaves every pixel at zero was never meant to be invisible.
     make_opaque(image);

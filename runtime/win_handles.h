@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <oleauto.h>
 #include <wininet.h>
 
@@ -242,6 +243,31 @@ struct CursorHandleTraits {
   static void close(Raw raw) { DestroyCursor(raw); }
 };
 using CursorHandle = UniqueResource<CursorHandleTraits>;
+
+// The file list of a WM_DROPFILES message: the receiver gives it back with
+// DragFinish.
+struct DropHandleTraits {
+  using Raw = HDROP;
+  static Raw empty() { return nullptr; }
+  static void close(Raw raw) { DragFinish(raw); }
+};
+using DropHandle = UniqueResource<DropHandleTraits>;
+
+// OpenClipboard / CloseClipboard paired for one scope; `owner` may be null.
+class ClipboardOpened {
+public:
+  explicit ClipboardOpened(HWND owner) : open_(OpenClipboard(owner) != 0) {}
+  ClipboardOpened(const ClipboardOpened &) = delete;
+  ClipboardOpened &operator=(const ClipboardOpened &) = delete;
+  ~ClipboardOpened() {
+    if (open_)
+      CloseClipboard();
+  }
+  bool open() const { return open_; }
+
+private:
+  bool open_;
+};
 
 // OleInitialize / OleUninitialize paired for the GUI thread's lifetime.
 class OleInit {

@@ -107,6 +107,9 @@ struct WindowForm {
   bool esc_closes = false;
   bool keyboard_navigation = true; // Tab and the arrow keys move between controls
   bool hidden = false;             // loading does not show it
+  // False: the window is never filled with the class's grey before it
+  // paints, for a window that paints every pixel itself (no grey flash).
+  bool erase_background = true;
   WindowPlacement placement = WindowPlacement::AsGiven;
   std::vector<ControlForm> controls;
   FormEvents events;
@@ -237,6 +240,9 @@ int event_key_code(int virtual_key);
 // Modifier flags of a key event: the key itself is not counted.
 int key_modifier_flags(int virtual_key, bool ctrl, bool shift, bool alt);
 int mouse_modifier_flags(bool ctrl, bool shift, bool alt);
+// The pointer numbers of the busy shapes.
+inline constexpr int kPointerWait = 4;
+inline constexpr int kPointerArrowAndHourglass = 6;
 // A pointer property value: its pointer number when it is one (4 bytes),
 // -1 when it is something else (a cursor file, or bytes of neither kind).
 int pointer_number(const Bytes &value);

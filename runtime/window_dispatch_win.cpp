@@ -124,7 +124,11 @@ HCURSOR effective_cursor(const Widget &widget) {
   HCURSOR own = widget_state(widget).cursor;
   if (own || widget.is_window())
     return own;
-  // A control with no pointer of its own shows its window's, so a wait
-  // pointer set on the window covers the whole window.
-  return widget_state(widget.window().self()).cursor;
+  // A control with no pointer of its own shows the arrow (or its class's
+  // shape), except while its window shows a busy pointer: the whole window
+  // is busy then, controls included.
+  int window_pointer = pointer_number(widget_state(widget.window().self()).pointer);
+  if (window_pointer == kPointerWait || window_pointer == kPointerArrowAndHourglass)
+    return widget_state(widget.window().self()).cursor;
+  return nullptr;
 }

@@ -133,6 +133,10 @@ LRESULT handle_message(Window &window, HWND hwnd, UINT message, WPARAM wparam, L
   case WM_NCDESTROY:
     record_destroyed(hwnd, window);
     break;
+  case WM_ERASEBKGND:
+    if (!window.form().erase_background)
+      return 1;
+    break;
   case WM_SETCURSOR:
     if (set_cursor(wparam, lparam))
       return TRUE;

@@ -3,7 +3,8 @@
 # and one persistent wineserver for the whole run.
 #
 #   wine_env_start [virtual]   -- "virtual" always starts Xvfb; otherwise only
-#                                 when there is no DISPLAY
+#                                 when there is no DISPLAY; its screen is
+#                                 LUMISCRIBE_SCREEN_SIZE (default 1920x1080)
 #   wine_env_stop
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 
@@ -23,7 +24,7 @@ wine_env_start() {
     local number
     for number in $(seq 90 140); do
       [ -e /tmp/.X11-unix/X$number ] || [ -e /tmp/.X$number-lock ] && continue
-      Xvfb :$number -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+      Xvfb :$number -screen 0 "${LUMISCRIBE_SCREEN_SIZE:-1920x1080}x24" -nolisten tcp >/dev/null 2>&1 &
       LUMISCRIBE_XVFB_PID=$!
       local tries=0
       while [ ! -e /tmp/.X11-unix/X$number ] && [ $tries -lt 100 ]; do

@@ -23,11 +23,28 @@
 //                           answers while the program is busy)
 //   cursor                  ok HANDLE: the pointer shown now, as a number
 //   close                   asks the main window to close
+//   begin-press SELECTOR    clicks a button and answers at once; the click's
+//                           handler runs on (a capture's overlay, say)
+//   end-press MS            once the handler of begin-press has returned
+//                           (at most MS ms)
+//   wait-overlay MS         until the capture overlay is shown with its hint
+//                           panel in place (at most MS ms)
+//   wait-overlay-shown MS   until the capture overlay is shown, wherever its
+//                           panel is (at most MS ms)
+//   wait-no-overlay MS      until no capture overlay is left (at most MS ms)
+//   close-overlay           asks the capture overlay to close
+//   clipboard               ok WIDTH HEIGHT BITS of the clipboard's bitmap, or
+//                           ok none
+//   clipboard-clear         empties the clipboard
+//   clipboard-put W H RRGGBB  puts a W x H bitmap of one colour there
 //   quit                    ends the probe
 //
-// SELECTOR: main, edit (the result box), picture (the preview box), or
+// The commands for the capture hotkey, paste and drop are listed in
+// probe_shortcuts_win.cpp.
+//
+// SELECTOR: main, edit (the result box), picture (the preview box),
 // "button:TEXT" / "radio:TEXT" / "group:TEXT" with the control's caption in
-// UTF-8.
+// UTF-8, overlay (the capture overlay) or panel (its hint panel).
 #include <windows.h>
 
 #include <cstdint>
@@ -38,6 +55,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+bool shortcut_command(const std::string &command, std::istringstream &arguments,
+                      HWND (*find_main)());
 
 namespace {
 
@@ -116,9 +136,32 @@ struct Search {
   HWND found = nullptr;
 };
 
+// The capture overlay: the program's window without a caption.
+HWND overlay_window() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM result) -> BOOL {
+        if (class_of(hwnd) == L"LumiscribeWindow" && window_text(hwnd).empty()) {
+          *reinterpret_cast<HWND *>(result) = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HWND overlay_panel(HWND overlay) {
+  return overlay ? FindWindowExW(overlay, nullptr, L"LumiscribePicture", nullptr) : nullptr;
+}
+
 HWND find_control(HWND main, const std::string &selector) {
   if (selector == "main")
     return main;
+  if (selector == "overlay")
+    return overlay_window();
+  if (selector == "panel")
+    return overlay_panel(overlay_window());
   Search search;
   if (selector == "edit") {
     search.class_name = L"Edit";
@@ -304,6 +347,123 @@ void pixel(HWND hwnd, int x, int y) {
   reply(std::string("ok ") + text);
 }
 
+// Shown, and its panel at rest after sliding in (top 10 in the overlay).
+bool overlay_ready() {
+  HWND overlay = overlay_window();
+  HWND panel = overlay_panel(overlay);
+  if (!overlay || !panel || !IsWindowVisible(overlay) || !IsWindowVisible(panel))
+    return false;
+  RECT rect;
+  GetWindowRect(panel, &rect);
+  MapWindowPoints(HWND_DESKTOP, overlay, reinterpret_cast<POINT *>(&rect), 2);
+  return rect.top == 10;
+}
+
+void wait_until(bool (*condition)(), int milliseconds, const char *failure) {
+  for (int waited = 0; waited <= milliseconds; waited += 20) {
+    if (condition()) {
+      reply("ok");
+      return;
+    }
+    Sleep(20);
+  }
+  reply(failure);
+}
+
+// begin-press: the click runs on a thread of its own, so the probe can go on
+// answering while the handler (a capture's modal overlay) runs.
+HANDLE press_thread = nullptr;
+
+DWORD WINAPI press_in_background(LPVOID hwnd) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(static_cast<HWND>(hwnd), BM_CLICK, 0, 0, SMTO_BLOCK, 600000, &result);
+  return 0;
+}
+
+void end_press(int milliseconds) {
+  if (!press_thread) {
+    reply("error no press under way");
+    return;
+  }
+  if (WaitForSingleObject(press_thread, DWORD(milliseconds)) != WAIT_OBJECT_0) {
+    reply("error press still under way");
+    return;
+  }
+  CloseHandle(press_thread);
+  press_thread = nullptr;
+  reply("ok");
+}
+
+void clipboard_bitmap() {
+  if (!OpenClipboard(nullptr)) {
+    reply("error clipboard");
+    return;
+  }
+  auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  BITMAP record{};
+  if (bitmap && GetObjectW(bitmap, sizeof record, &record))
+    reply("ok " + std::to_string(record.bmWidth) + " " + std::to_string(record.bmHeight) + " " +
+          std::to_string(record.bmBitsPixel));
+  else
+    reply("ok none");
+  CloseClipboard();
+}
+
+void clipboard_put(std::istringstream &arguments) {
+  int width = 0, height = 0;
+  std::string colour;
+  arguments >> width >> height >> colour;
+  unsigned long rgb = std::stoul(colour.empty() ? "0" : colour, nullptr, 16);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  HBRUSH brush = CreateSolidBrush(RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  RECT all{0, 0, width, height};
+  FillRect(memory, &all, brush);
+  DeleteObject(brush);
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  bool put = OpenClipboard(nullptr) && EmptyClipboard() && SetClipboardData(CF_BITMAP, bitmap);
+  CloseClipboard();
+  reply(put ? "ok" : "error clipboard");
+}
+
+bool overlay_command(const std::string &command, std::istringstream &arguments) {
+  int milliseconds = 0;
+  if (command == "wait-overlay") {
+    arguments >> milliseconds;
+    wait_until(overlay_ready, milliseconds, "error no overlay");
+  } else if (command == "wait-overlay-shown") {
+    arguments >> milliseconds;
+    wait_until([] { return overlay_window() && IsWindowVisible(overlay_window()) != 0; },
+               milliseconds, "error no overlay");
+  } else if (command == "wait-no-overlay") {
+    arguments >> milliseconds;
+    wait_until([] { return overlay_window() == nullptr; }, milliseconds, "error overlay stays");
+  } else if (command == "close-overlay") {
+    HWND overlay = overlay_window();
+    if (overlay)
+      PostMessageW(overlay, WM_CLOSE, 0, 0);
+    reply(overlay ? "ok" : "error no overlay");
+  } else if (command == "end-press") {
+    arguments >> milliseconds;
+    end_press(milliseconds);
+  } else if (command == "clipboard") {
+    clipboard_bitmap();
+  } else if (command == "clipboard-clear") {
+    bool emptied = OpenClipboard(nullptr) && EmptyClipboard();
+    CloseClipboard();
+    reply(emptied ? "ok" : "error clipboard");
+  } else if (command == "clipboard-put") {
+    clipboard_put(arguments);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void control_command(const std::string &command, HWND hwnd, std::istringstream &arguments) {
   if (command == "text") {
     reply("ok " + hex(to_utf8(window_text(hwnd))));
@@ -315,6 +475,13 @@ void control_command(const std::string &command, HWND hwnd, std::istringstream &
     reply(IsWindowEnabled(hwnd) ? "ok 1" : "ok 0");
   } else if (command == "press") {
     press(GetAncestor(hwnd, GA_ROOT), hwnd);
+  } else if (command == "begin-press") {
+    if (press_thread) {
+      reply("error a press is under way");
+      return;
+    }
+    press_thread = CreateThread(nullptr, 0, press_in_background, hwnd, 0, nullptr);
+    reply(press_thread ? "ok" : "error no thread");
   } else if (command == "rect") {
     RECT rect;
     GetWindowRect(hwnd, &rect);
@@ -345,12 +512,16 @@ bool run_command(const std::string &line) {
   arguments >> command;
   if (command == "quit")
     return false;
+  if (shortcut_command(command, arguments, [] { return main_window(); }))
+    return true;
   if (command == "wait") {
     int milliseconds = 0;
     arguments >> milliseconds;
     wait_for_main(milliseconds);
     return true;
   }
+  if (overlay_command(command, arguments))
+    return true;
   if (command == "cursor") {
     // The handle alone: another process's cursor cannot be looked into, but
     // a change of handle while the mouse stays put is a change of shape.
@@ -390,6 +561,10 @@ bool run_command(const std::string &line) {
 }
 
 } // namespace
+
+void probe_reply(const std::string &line) {
+  reply(line);
+}
 
 int main() {
   _setmode(_fileno(stdin), _O_BINARY);

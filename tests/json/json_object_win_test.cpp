@@ -75,6 +75,27 @@ TEST(JsonObjectLife, SecondParseStartsFromAFreshEngine) {
   EXPECT_EQ(AutoCallText(engine, "Eval", {"JSON.stringify(da)"}), "{\"first\":1}");
 }
 
+// A new object's first parse loads into the engine it started with; once that
+// engine has been handed out or used, the parse starts a fresh one.
+TEST(JsonObjectLife, FirstParseStartsFreshOnceTheEngineWasHandedOutOrUsed) {
+  JsonObject untouched;
+  ASSERT_TRUE(untouched.parse("{\"a\":1}"));
+  EXPECT_EQ(untouched.to_json(), "{\"a\":1}");
+  EXPECT_EQ(engine_eval_text(untouched, "typeof get__extend"), "function");
+
+  JsonObject handed_out;
+  const AutoObject engine = handed_out.get_engine();
+  AutoCallBool(engine, "AddCode", {"var added_by_caller = 1"});
+  ASSERT_TRUE(handed_out.parse("{\"b\":2}"));
+  EXPECT_EQ(engine_typeof(handed_out, "added_by_caller"), "undefined");
+  EXPECT_EQ(AutoCallText(engine, "Eval", {"JSON.stringify(da)"}), "{}");
+
+  JsonObject used;
+  ASSERT_TRUE(used.set_value("c", "3", true));
+  ASSERT_TRUE(used.parse("{\"d\":4}"));
+  EXPECT_EQ(used.to_json(), "{\"d\":4}");
+}
+
 // COM is initialised once per object and uninitialised by its destroy, however
 // often the engine is replaced: afterwards the thread is back where it was.
 TEST(JsonObjectLife, ComInitialisationIsPaired) {

@@ -263,6 +263,52 @@ TEST_F(WindowTest, PointerShowsAtOnceOverTheWindowAndItsControls) {
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_IBEAM)); // the edit box's own again
 }
 
+TEST_F(WindowTest, OnlyABusyWindowPointerCoversControlsWithoutTheirOwn) {
+  Window &window = make(form_with_controls());
+  ASSERT_TRUE(WindowLoad(window));
+  SetForegroundWindow(hwnd_of(window.self()));
+  RECT over;
+  GetWindowRect(hwnd_of(window.control("pic")), &over);
+  SetCursorPos((over.left + over.right) / 2, (over.top + over.bottom) / 2);
+  ProcessEvents();
+  struct Case {
+    int window_pointer;
+    const wchar_t *over_picture;
+  } cases[] = {{4, IDC_WAIT}, {6, IDC_APPSTARTING}, {2, IDC_ARROW}, {8, IDC_ARROW}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.window_pointer);
+    window.self().set_pointer(ToBytes(c.window_pointer));
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.over_picture));
+  }
+  // A cursor file on the window is the window's own too.
+  using namespace picture_builders;
+  DibLayout image(1, 1, 32);
+  image.rows = {0, 0, 0, 0};
+  window.self().set_pointer(cursor_file(image, {0, 0, 0, 0}, 0, 0));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
+}
+
+TEST_F(WindowTest, AWindowThatPaintsItselfIsNeverFilledWithTheClassBackground) {
+  for (bool erase : {true, false}) {
+    SCOPED_TRACE(erase);
+    WindowForm form = plain_form();
+    form.erase_background = erase;
+    Window &window = make(std::move(form));
+    ASSERT_TRUE(WindowLoad(window));
+    HDC screen = GetDC(nullptr);
+    MemoryDc memory(CreateCompatibleDC(screen));
+    GdiBitmap canvas(CreateCompatibleBitmap(screen, 8, 8));
+    ReleaseDC(nullptr, screen);
+    SelectionGuard selected(memory.get(), canvas.get());
+    PatBlt(memory.get(), 0, 0, 8, 8, WHITENESS);
+    LRESULT erased = SendMessageW(hwnd_of(window.self()), WM_ERASEBKGND,
+                                  reinterpret_cast<WPARAM>(memory.get()), 0);
+    EXPECT_NE(erased, 0);
+    COLORREF expected = erase ? GetSysColor(COLOR_BTNFACE) : RGB(255, 255, 255);
+    EXPECT_EQ(GetPixel(memory.get(), 3, 3), expected);
+  }
+}
+
 TEST_F(WindowTest, EditAppendKeepsEverythingPastThePlatformsDefaultLimit) {
   Window &window = make(form_with_controls());
   ASSERT_TRUE(WindowLoad(window));

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "service/private_file.h"
 #include "service/token_issuer.h"
 #include "test_server.h"
 
@@ -54,8 +55,11 @@ TEST_F(TokenKeyFiles, MadeOnceOwnerOnlyAndKeptAcrossStarts) {
   ASSERT_EQ(first.error, "");
   EXPECT_TRUE(first.created);
   EXPECT_EQ(first.bytes.size(), kTokenKeyBytes);
+#ifndef _WIN32
   EXPECT_EQ(fs::status(first.path).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+#endif
+  EXPECT_FALSE(readable_by_others(first.path));
   EXPECT_EQ(first.warning, "");
 
   TokenKey again = ensure_token_key((dir / "state").string());
@@ -88,8 +92,13 @@ TEST_F(TokenKeyFiles, GivenFileIsReadAsItIs) {
     TokenKey key = read_token_key(path.string());
     EXPECT_NE(key.error.find(c.error), std::string::npos) << key.error;
     EXPECT_EQ(key.error.empty(), *c.error == '\0') << key.error;
+#ifndef _WIN32
+    // Permission bits are what decides on POSIX; on Windows a file's access
+    // list does, and a file made here inherits the folder's (the private-file
+    // tests cover that half).
     EXPECT_NE(key.warning.find(c.warning), std::string::npos) << key.warning;
     EXPECT_EQ(key.warning.empty(), *c.warning == '\0') << key.warning;
+#endif
     EXPECT_EQ(key.bytes.empty(), !key.error.empty());
   }
   EXPECT_NE(read_token_key((dir / "missing").string()).error.find("cannot read the token key"),

@@ -1,8 +1,12 @@
-// An in/out or out argument that the caller may leave out.
+// Trailing arguments that a caller may leave out, and whether it gave them.
 //
-// Given a variable, the routine reads it and its writes reach the caller.
-// Given a value (a temporary or a constant), the routine reads it and its
-// writes stay with the argument. Left out (`{}` or std::nullopt), it reads as
+// A value argument is a std::optional<T> defaulting to std::nullopt: the
+// routine asks has_value() and takes its stated default with value_or().
+//
+// An in/out or out argument is an OptionalOut<T>. Given a variable, the
+// routine reads it and its writes reach the caller. Given a value (a
+// temporary or a constant), the routine reads it and its writes stay with the
+// argument. Left out (`{}` or std::nullopt), it reads as
 // the empty value and swallows what is written to it. Either way the routine
 // can ask whether the caller gave the argument at all, which is not the same
 // as giving an empty value.

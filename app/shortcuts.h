@@ -1,0 +1,40 @@
+// Shorter ways into the main window's handlers: a capture hotkey that works
+// from any program, and pictures pasted with Ctrl+V or dropped on the window.
+// They only call the handlers the buttons call; nothing here changes what a
+// button does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "runtime/window.h"
+
+// What the shortcuts reach of the main window.
+struct ShortcutTargets {
+  Widget window;
+  Widget preview;        // 图片框1
+  Widget result;         // 编辑框2
+  Widget capture_button; // 按钮2, whose tooltip tells about the hotkey
+  // The "截图" handler: 1 when a region was copied, 0 when given up.
+  std::function<std::int32_t()> capture;
+  // The "开始识别" handler.
+  std::function<void()> recognise;
+};
+
+// The capture hotkey: Ctrl+Alt+Q.
+inline constexpr int kCaptureHotkeyId = 1;
+
+// Registers the capture hotkey for the main window, which must be loaded;
+// it is released when the window is destroyed. When another program holds
+// the key the program works as before, and the capture button's tooltip
+// says so. True when the hotkey is registered.
+bool install_capture_hotkey(const ShortcutTargets &targets);
+
+// Lets picture files be dropped on the main window, which must be loaded.
+void accept_dropped_pictures(const ShortcutTargets &targets);
+
+// The main window's key handler: Ctrl+V with a picture on the clipboard (a
+// bitmap, or a file list naming one picture file) puts it in the preview and
+// the picture file and uses the key up (false). Text on the clipboard while
+// the result box has the focus, and every other key, go on as before (true).
+bool paste_picture_key(int key, int flags);

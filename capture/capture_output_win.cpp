@@ -1,0 +1,105 @@
+// The capture's output: the selected part of the frozen screen onto the
+// clipboard, and the clipboard's bitmap back as the bytes of a BMP file.
+#include "capture/bmp_layout.h"
+#include "capture/capture_region.h"
+#include "capture/capture_state_win.h"
+
+namespace {
+
+// The clipboard for one scope; `owner` may be null.
+class ClipboardScope {
+public:
+  explicit ClipboardScope(HWND owner) : open_(OpenClipboard(owner) != 0) {}
+  ClipboardScope(const ClipboardScope &) = delete;
+  ClipboardScope &operator=(const ClipboardScope &) = delete;
+  ~ClipboardScope() {
+    if (open_)
+      CloseClipboard();
+  }
+  bool open() const { return open_; }
+
+private:
+  bool open_;
+};
+
+// The copy of the frozen image's rectangle, a bitmap in the screen's format.
+GdiBitmap copy_of_snapshot(const Rect &inclusive) {
+  int width = inclusive.right - inclusive.left + 1;
+  int height = inclusive.bottom - inclusive.top + 1;
+  WindowDc screen(nullptr);
+  MemoryDc memory(CreateCompatibleDC(screen.get()));
+  GdiBitmap bitmap(CreateCompatibleBitmap(screen.get(), width, height));
+  SelectionGuard selected(memory.get(), bitmap.get());
+  BitBlt(memory.get(), 0, 0, width, height, capture_state().snapshot_dc.get(), inclusive.left,
+         inclusive.top, SRCCOPY);
+  return bitmap;
+}
+
+struct DibInfoBuffer {
+  BITMAPINFOHEADER header;
+  RGBQUAD colours[256];
+  BITMAPINFO *get() { return reinterpret_cast<BITMAPINFO *>(this); }
+};
+
+DibHeader dib_header_of(const BITMAPINFOHEADER &info) {
+  DibHeader header;
+  header.width = info.biWidth;
+  header.height = info.biHeight;
+  header.planes = info.biPlanes;
+  header.bit_count = info.biBitCount;
+  header.compression = info.biCompression;
+  header.image_size = info.biSizeImage;
+  header.x_pixels_per_metre = info.biXPelsPerMeter;
+  header.y_pixels_per_metre = info.biYPelsPerMeter;
+  header.colours_used = info.biClrUsed;
+  header.colours_important = info.biClrImportant;
+  return header;
+}
+
+void set_dib_header(BITMAPINFOHEADER &info, const DibHeader &header) {
+  info.biBitCount = header.bit_count;
+  info.biCompression = header.compression;
+  info.biSizeImage = header.image_size;
+  info.biClrUsed = header.colours_used;
+  info.biClrImportant = header.colours_important;
+}
+
+} // namespace
+
+void put_selection_on_clipboard(const Rect &inclusive) {
+  GdiBitmap bitmap = copy_of_snapshot(inclusive);
+  ClipboardScope clipboard(static_cast<HWND>(WindowHandle(capture_overlay().self())));
+  if (!clipboard.open())
+    return;
+  EmptyClipboard();
+  // From here the clipboard owns the bitmap.
+  if (SetClipboardData(CF_BITMAP, bitmap.get()))
+    bitmap.release();
+}
+
+Bytes bitmap_to_bmp_bytes(HBITMAP bitmap) {
+  BITMAP record{};
+  GetObjectW(bitmap, sizeof record, &record);
+  MemoryDc memory(CreateCompatibleDC(nullptr));
+  // Room for a full colour table, though the file keeps the header and one
+  // entry only: the platform may write masks or a table past the header.
+  DibInfoBuffer info{};
+  info.header.biSize = sizeof info.header;
+  GetDIBits(memory.get(), bitmap, 0, 0, nullptr, info.get(), DIB_RGB_COLORS);
+  DibHeader header = dib_header_for_file(dib_header_of(info.header));
+  set_dib_header(info.header, header);
+  Bytes pixels = BytesZeroed(int(header.image_size));
+  GetDIBits(memory.get(), bitmap, 0, UINT(record.bmHeight),
+            pixels.empty() ? nullptr : pixels.data(), info.get(), DIB_RGB_COLORS);
+  return bmp_file_bytes(header, pixels);
+}
+
+bool clipboard_holds_bitmap() {
+  return IsClipboardFormatAvailable(CF_BITMAP) != 0;
+}
+
+Bytes clipboard_bitmap_bytes() {
+  ClipboardScope clipboard(nullptr);
+  auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
+  return bitmap_to_bmp_bytes(bitmap);
+}

@@ -1,0 +1,33 @@
+// Screen capture: the full-screen overlay in which the user drags out a
+// region of the frozen screen and copies it to the clipboard, and the
+// conversion of the clipboard's bitmap into BMP file bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "runtime/optional_args.h"
+#include "runtime/text.h"
+
+// Freezes the primary screen, runs the overlay modally and returns once it is
+// gone: 1 when a region went to the clipboard, 0 when the user gave up.
+//   draw_cursor         draw the mouse cursor into the frozen image (false)
+//   frame_colour        the selection frame and its handles (0x0082640A)
+//   label_frame_colour  the frame around the size label (0, black)
+//   label_text_colour   the size label's text (0, black)
+// Colours are 0x00BBGGRR values as MakeRgb makes them.
+std::int32_t capture_region(std::optional<bool> draw_cursor = std::nullopt,
+                            std::optional<std::uint32_t> frame_colour = std::nullopt,
+                            std::optional<std::uint32_t> label_frame_colour = std::nullopt,
+                            std::optional<std::uint32_t> label_text_colour = std::nullopt);
+
+// Run once by the start routine before the main window loads, and at the
+// program's end.
+void init_capture_state();
+void free_capture_state();
+
+// The BMP file of whatever bitmap the clipboard holds; with none, the 58-byte
+// file of an empty bitmap.
+Bytes clipboard_bitmap_bytes();
+// Whether the clipboard holds a bitmap at all (its own or another program's).
+bool clipboard_holds_bitmap();
