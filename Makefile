@@ -23,7 +23,7 @@ bench: setup
 
 fuzz: setup
 	@scripts/build fuzz
-	@scripts/fuzz 300
+	@scripts/fuzz --runs 10000000
 
 clean:
 	rm -rf build

@@ -22,6 +22,8 @@ void set_request_error(std::string_view error) {
   request_error[size] = '\0';
 }
 
+constexpr std::size_t kBodyReserveBytes = 1u << 20;
+
 void send(httplib::Response &res, const HttpAnswer &answer) {
   res.status = answer.status;
   res.set_content(answer.body, "application/json; charset=utf-8");
@@ -39,19 +41,21 @@ std::optional<std::size_t> declared_length(const httplib::Request &req) {
   return length;
 }
 
-// The body, or nothing when it is over the limit. A declared length over the
-// limit is refused before any of the body is read; a chunked body is read
-// only up to the limit.
-std::optional<std::string> read_body(const httplib::Request &req,
-                                     const httplib::ContentReader &reader) {
+enum class BodyRead { whole, too_large, broken };
+
+// The body. A declared length over the limit is refused before any of the
+// body is read; a chunked body is read only up to the limit. A connection that
+// breaks off (or is cut off for taking too long) leaves the body unfinished.
+BodyRead read_body(const httplib::Request &req, const httplib::ContentReader &reader,
+                   std::string &body) {
   auto length = declared_length(req);
   if (length && *length > kMaxBodyBytes)
-    return std::nullopt;
-  std::string body;
+    return BodyRead::too_large;
+  // What a client declares is not trusted with memory before it has sent it.
   if (length)
-    body.reserve(*length);
+    body.reserve(std::min<std::size_t>(*length, kBodyReserveBytes));
   bool too_large = false;
-  reader([&](const char *data, std::size_t size) {
+  bool read = reader([&](const char *data, std::size_t size) {
     if (body.size() + size > kMaxBodyBytes) {
       too_large = true;
       return false;
@@ -60,8 +64,8 @@ std::optional<std::string> read_body(const httplib::Request &req,
     return true;
   });
   if (too_large)
-    return std::nullopt;
-  return body;
+    return BodyRead::too_large;
+  return read ? BodyRead::whole : BodyRead::broken;
 }
 
 // httplib takes route patterns as regular expressions; the paths hold dots.
@@ -82,22 +86,45 @@ void refuse_large_body(OcrService &service, httplib::Response &res) {
   res.set_header("Connection", "close");
 }
 
+// The whole body, or false once the answer for a body that cannot be taken
+// is set. From here on the request is being answered, with no deadline.
+bool take_body(OcrService &service, const httplib::Request &req,
+               const httplib::ContentReader &reader, httplib::Response &res, std::string &body) {
+  switch (read_body(req, reader, body)) {
+  case BodyRead::whole:
+    ConnectionGuard::body_read();
+    return true;
+  case BodyRead::too_large:
+    refuse_large_body(service, res);
+    return false;
+  case BodyRead::broken:
+    // Nobody may be left to read it; the log says why the request ended.
+    send(res, service.error(ErrorCode::internal));
+    res.status = 408;
+    res.set_header("Connection", "close");
+    set_request_error("incomplete_body");
+    return false;
+  }
+  return false;
+}
+
 } // namespace
 
 HttpServer::HttpServer(OcrService &service, const std::string &cert_file,
-                       const std::string &key_file, int connection_threads)
+                       const std::string &key_file, const ConnectionLimits &limits)
     : HttpServer(service, std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str()),
-                 connection_threads) {}
+                 limits) {
+  if (server_->is_valid())
+    guard_.watch(static_cast<httplib::SSLServer &>(*server_).ssl_context());
+}
 
-HttpServer::HttpServer(OcrService &service, int connection_threads)
-    : HttpServer(service, std::make_unique<httplib::Server>(), connection_threads) {}
+HttpServer::HttpServer(OcrService &service, const ConnectionLimits &limits)
+    : HttpServer(service, std::make_unique<httplib::Server>(), limits) {}
 
 HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
-                       int connection_threads)
-    : service_(service), server_(std::move(server)) {
-  server_->new_task_queue = [connection_threads] {
-    return new httplib::ThreadPool(static_cast<std::size_t>(connection_threads));
-  };
+                       const ConnectionLimits &limits)
+    : service_(service), guard_(limits), server_(std::move(server)) {
+  server_->new_task_queue = [this] { return guard_.make_queue(); };
   // httplib writes a response's head and body separately; with Nagle's
   // algorithm the body would wait for the peer's delayed acknowledgement,
   // tens of milliseconds per request.
@@ -125,6 +152,7 @@ void HttpServer::add_routes() {
   server_->set_pre_routing_handler([](const Request &, Response &) {
     request_start = std::chrono::steady_clock::now();
     set_request_error("0");
+    ConnectionGuard::head_read();
     return httplib::Server::HandlerResponse::Unhandled;
   });
   server_->set_expect_100_continue_handler([this](const Request &req, Response &res) {
@@ -136,19 +164,17 @@ void HttpServer::add_routes() {
   });
   server_->Post(exact_path(kTokenPath),
                 [this](const Request &req, Response &res, const ContentReader &reader) {
-                  auto body = read_body(req, reader);
-                  if (!body)
-                    return refuse_large_body(service_, res);
-                  send(res, service_.token(query_of(req.target), *body));
+                  std::string body;
+                  if (take_body(service_, req, reader, res, body))
+                    send(res, service_.token(query_of(req.target), body));
                 });
   for (auto [path, endpoint] :
        {std::pair{kAccuratePath, Endpoint::accurate}, std::pair{kGeneralPath, Endpoint::general}}) {
     server_->Post(exact_path(path), [this, endpoint = endpoint](const Request &req, Response &res,
                                                                 const ContentReader &reader) {
-      auto body = read_body(req, reader);
-      if (!body)
-        return refuse_large_body(service_, res);
-      send(res, service_.recognize(endpoint, query_of(req.target), *body));
+      std::string body;
+      if (take_body(service_, req, reader, res, body))
+        send(res, service_.recognize(endpoint, query_of(req.target), body));
     });
   }
   server_->Get("/healthz", [this](const Request &, Response &res) {
@@ -178,6 +204,7 @@ void HttpServer::add_routes() {
     // is timed from the end of the one before.
     request_start = std::chrono::steady_clock::now();
     set_request_error("0");
+    ConnectionGuard::answered();
   });
 }
 

@@ -1,11 +1,13 @@
 // The HTTP front of the server: routes the three endpoints and the health
-// check to OcrService, bounds request bodies, and logs every request. HTTPS
-// as a rule; plain HTTP behind a balancer that terminates TLS itself.
+// check to OcrService, bounds request bodies and the time a client may take to
+// send them, and logs every request. HTTPS as a rule; plain HTTP behind a
+// balancer that terminates TLS itself.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "service/connection_guard.h"
 #include "service/ocr_service.h"
 
 namespace httplib {
@@ -16,12 +18,15 @@ namespace ocr_service {
 
 class HttpServer {
 public:
-  // connection_threads: requests served at once; those beyond wait for a
-  // thread. valid() is false when the certificate or key cannot be used.
+  // limits: how many connections are served at once, from one address and
+  // in all, and how long a client may take to send a request.
+  // valid() is false when the certificate or key cannot be used.
   HttpServer(OcrService &service, const std::string &cert_file, const std::string &key_file,
-             int connection_threads);
-  // Plain HTTP.
-  HttpServer(OcrService &service, int connection_threads);
+             const ConnectionLimits &limits = {});
+  // Plain HTTP. The balancer in front bounds its clients' time and
+  // connections; here the cap on connections served at once holds, and those
+  // beyond it wait for a thread.
+  explicit HttpServer(OcrService &service, const ConnectionLimits &limits = {});
   ~HttpServer();
 
   bool valid() const;
@@ -32,10 +37,12 @@ public:
   void stop();
 
 private:
-  HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server, int connection_threads);
+  HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
+             const ConnectionLimits &limits);
   void add_routes();
 
   OcrService &service_;
+  ConnectionGuard guard_;
   std::unique_ptr<httplib::Server> server_;
 };
 

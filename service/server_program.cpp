@@ -64,16 +64,15 @@ int init_state(const ServerOptions &options) {
 }
 
 std::unique_ptr<HttpServer> http_front(const ServerOptions &options, OcrService &service,
-                                       int connection_threads, std::string &error) {
+                                       std::string &error) {
   if (options.plain_http)
-    return std::make_unique<HttpServer>(service, connection_threads);
+    return std::make_unique<HttpServer>(service);
   CertificateFiles files = certificate_of(options);
   if (!files.error.empty()) {
     error = files.error;
     return nullptr;
   }
-  auto server =
-      std::make_unique<HttpServer>(service, files.cert_file, files.key_file, connection_threads);
+  auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file);
   if (!server->valid()) {
     error = "cannot use the certificate " + files.cert_file + " and key " + files.key_file;
     return nullptr;
@@ -119,10 +118,8 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
     return fail(error.what());
   }
   OcrService service({options.client_id, options.client_secret}, tokens, *pool);
-  // Enough connections for every worker and waiting request, and a few more
-  // so that token requests and refusals are answered while all are busy.
   std::string error;
-  auto server = http_front(options, service, workers + queue + 4, error);
+  auto server = http_front(options, service, error);
   if (!server)
     return fail(error);
   int port = server->bind(options.host, options.port);

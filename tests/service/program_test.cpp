@@ -134,6 +134,20 @@ bool wait_for(const fs::path &log, const std::string &text) {
   return false;
 }
 
+// Until the text is in the log count times.
+bool wait_for_count(const fs::path &log, const std::string &text, int count) {
+  for (int i = 0; i < 600; ++i) {
+    std::string all = read_all(log);
+    int found = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+      ++found;
+    if (found >= count)
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 Reply post(int port, const std::string &target, const std::string &body) {
   httplib::SSLClient client("127.0.0.1", port);
   client.enable_server_certificate_verification(false);
@@ -236,18 +250,22 @@ TEST(ProgramTest, StopsGracefullyOnSigterm) {
       recognized = {result->status, result->body};
   });
   bool started = false;
-  for (int i = 0; i < 600 && !started; ++i) {
+  int checks = 1;
+  for (int i = 0; i < 600 && !started; ++i, ++checks) {
     auto health = probe.Get("/healthz");
     started = health && health->body.find("\"in_flight\":1") != std::string::npos;
     if (!started)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_TRUE(started);
+  // The server keeps a connection only if it is back waiting for its next
+  // request when the stop comes; it is once it has logged the last answer.
+  ASSERT_TRUE(wait_for_count(log, "GET /healthz 200", checks)) << read_all(log);
   server.signal(SIGTERM);
   ASSERT_TRUE(wait_for(log, "stopping: no new connections; recognitions in flight: 1"));
   // The connection the probe already has is still served while draining.
   auto draining = probe.Get("/healthz");
-  ASSERT_TRUE(draining);
+  ASSERT_TRUE(draining) << read_all(log);
   EXPECT_EQ(draining->status, 503);
   EXPECT_EQ(json_field(draining->body, "status"), "draining");
   EXPECT_FALSE(httplib::Client("127.0.0.1", port).Get("/healthz")) << "no new connection";

@@ -77,12 +77,12 @@ const std::string &test_cert_dir() {
   return dir;
 }
 
-TestServer::TestServer(int workers, int queue, EngineFactory make_engine)
+TestServer::TestServer(int workers, int queue, EngineFactory make_engine,
+                       const ConnectionLimits &limits)
     : tokens_([this] { return now_.load(); }, kTokenLifetimeSeconds),
       pool_(workers, queue, make_engine), service_({kClientId, kClientSecret}, tokens_, pool_) {
   CertificateFiles files = ensure_certificate(test_cert_dir());
-  http_ =
-      std::make_unique<HttpServer>(service_, files.cert_file, files.key_file, workers + queue + 4);
+  http_ = std::make_unique<HttpServer>(service_, files.cert_file, files.key_file, limits);
   if (!http_->valid())
     throw std::runtime_error("test certificate unusable");
   port_ = http_->bind("127.0.0.1", 0);

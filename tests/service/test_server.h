@@ -27,7 +27,8 @@ struct Reply {
 
 class TestServer {
 public:
-  TestServer(int workers, int queue, EngineFactory make_engine);
+  TestServer(int workers, int queue, EngineFactory make_engine,
+             const ConnectionLimits &limits = {});
   ~TestServer();
 
   int port() const { return port_; }

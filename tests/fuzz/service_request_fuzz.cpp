@@ -1,0 +1,126 @@
+// The request handler as a whole, in process: the token exchange and the two
+// recognition endpoints, with the engine replaced by a stand-in that checks
+// every job it is given. The first byte picks the endpoint; the rest is the
+// query string, a line break, and the body. "@T" stands for a valid access
+// token and "@E" for an expired one, so that the fuzzer gets past the token
+// check. Every answer must be valid JSON in valid UTF-8.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "runtime/codepage.h"
+#include "service/image_probe.h"
+#include "service/ocr_service.h"
+#include "json/json_grammar.h"
+
+namespace {
+
+using namespace ocr_service;
+
+void check(bool condition) {
+  if (!condition)
+    std::abort();
+}
+
+constexpr std::int64_t kNow = 1700000000;
+std::int64_t now = kNow;
+
+// Takes only jobs the handler has checked, and answers each of the ways an
+// engine or a full queue can.
+class CheckingRunner final : public JobRunner {
+public:
+  Endpoint expected = Endpoint::accurate;
+  bool ran = false;
+
+  std::optional<RecognitionOutcome> run(RecognitionJob job) override {
+    ran = true;
+    check(job.endpoint == expected);
+    check(!job.image.empty());
+    ImageProbe probe = probe_image(job.image);
+    check(probe.format == job.format && probe.has_size);
+    check(probe.width >= kMinImageSide && probe.width <= kMaxImageSide);
+    check(probe.height >= kMinImageSide && probe.height <= kMaxImageSide);
+    switch (job.image.size() % 3) {
+    case 0:
+      return std::nullopt;
+    case 1:
+      return RecognitionOutcome{ErrorCode::internal, {}};
+    default:
+      // The picture's own bytes as a recognised line: the answer must stay
+      // valid JSON whatever they are.
+      std::size_t take = std::min<std::size_t>(job.image.size(), 48);
+      return RecognitionOutcome{ErrorCode::none,
+                                {"line", std::string(job.image.begin(), job.image.begin() + take)}};
+    }
+  }
+};
+
+struct Handler {
+  TokenIssuer tokens{[] { return now; }, kTokenLifetimeSeconds};
+  CheckingRunner runner;
+  OcrService service{{"fuzz-id", "fuzz-secret"}, tokens, runner};
+  std::string valid_token, expired_token;
+
+  Handler() {
+    now = kNow - kTokenLifetimeSeconds - 60;
+    expired_token = tokens.issue();
+    now = kNow;
+    valid_token = tokens.issue();
+  }
+};
+
+std::string with_tokens(std::string_view text, const Handler &handler) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '@' && i + 1 < text.size() && (text[i + 1] == 'T' || text[i + 1] == 'E')) {
+      out += text[i + 1] == 'T' ? handler.valid_token : handler.expired_token;
+      ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+void check_json(const std::string &body) {
+  std::u16string text = utf8_to_utf16(body);
+  check(utf16_to_utf8(text) == body);
+  check(json_text_is_valid(text));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static Handler handler;
+  if (size == 0)
+    return 0;
+  std::string request =
+      with_tokens(std::string_view(reinterpret_cast<const char *>(data) + 1, size - 1), handler);
+  std::size_t split = request.find('\n');
+  std::string query = request.substr(0, split);
+  std::string body = split == std::string::npos ? "" : request.substr(split + 1);
+
+  HttpAnswer answer;
+  handler.runner.ran = false;
+  switch (data[0] % 3) {
+  case 0:
+    answer = handler.service.token(query, body);
+    check(answer.status == 200 || answer.status == 400 || answer.status == 401);
+    if (answer.status == 200) {
+      std::size_t start = answer.body.find("\"access_token\":\"") + 16;
+      std::string token = answer.body.substr(start, answer.body.find('"', start) - start);
+      check(handler.tokens.check(token) == TokenCheck::valid);
+    }
+    break;
+  default:
+    handler.runner.expected = data[0] % 3 == 1 ? Endpoint::accurate : Endpoint::general;
+    answer = handler.service.recognize(handler.runner.expected, query, body);
+    check(answer.status == 200);
+    check(handler.runner.ran || answer.body.find("\"error_code\":") != std::string::npos);
+    break;
+  }
+  check(!answer.body.empty());
+  check_json(answer.body);
+  return 0;
+}
