@@ -1,7 +1,6 @@
 #include "service/form.h"
 
 namespace ocr_service {
-namespace {
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9')
@@ -12,8 +11,6 @@ int hex_value(char c) {
     return c - 'A' + 10;
   return -1;
 }
-
-} // namespace
 
 std::string form_decode(std::string_view text) {
   std::string out;

@@ -11,6 +11,9 @@ namespace ocr_service {
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
+// The value of a hexadecimal digit in either case, or -1 for any other byte.
+int hex_value(char c);
+
 // Percent-decodes; '+' becomes a space as forms define it. A '%' that does not
 // start a valid escape is kept as it is rather than refusing the whole field.
 std::string form_decode(std::string_view text);

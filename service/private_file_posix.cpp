@@ -8,23 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "service/write_all_posix.h"
+
 namespace ocr_service {
-namespace {
-
-bool write_all(int fd, const std::string &contents) {
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t wrote = ::write(fd, contents.data() + done, contents.size() - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0)
-      return false;
-    done += static_cast<std::size_t>(wrote);
-  }
-  return ::fsync(fd) == 0;
-}
-
-} // namespace
 
 PrivateFileResult create_private_file(const std::string &path, const std::string &contents,
                                       std::string &error) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "service/form.h"
 #include "service/private_file.h"
 
 namespace ocr_service {
@@ -14,16 +15,6 @@ namespace fs = std::filesystem;
 
 // A key file is a line of text; anything much longer is not one.
 constexpr std::size_t kMaxKeyFileBytes = 4096;
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 std::string hex_of(const std::vector<unsigned char> &bytes) {
   static const char digits[] = "0123456789abcdef";
