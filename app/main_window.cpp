@@ -9,6 +9,7 @@
 #include "ocr/recognition.h"
 #include "runtime/codepage.h"
 #include "runtime/fatal.h"
+#include "json/json_object.h"
 
 namespace {
 
@@ -51,10 +52,17 @@ std::int32_t capture_and_store() {
   return copied;
 }
 
+// A press reads two answers, each into a new script engine; engines started
+// while the window waits for the user make the press that much shorter.
+void prepare_next_recognition() {
+  WhenIdle([] { prepare_json_engines(2); });
+}
+
 void recognise() {
   Window &window = main_window();
   run_recognition({window.self(), window.control(names().preview), window.control(names().result),
                    window.control(names().mode_two), window.control(names().mode_one)});
+  prepare_next_recognition();
 }
 
 // "清空内容": the result box only; the preview and the picture file stay.
@@ -129,6 +137,7 @@ void main_window_created() {
   ShortcutTargets targets = shortcut_targets();
   install_capture_hotkey(targets);
   accept_dropped_pictures(targets);
+  prepare_next_recognition();
 }
 
 WindowForm main_form() {
@@ -161,6 +170,7 @@ Window &main_window() {
 int start_lumiscribe() {
   init_capture_state();
   AtProgramEnd(free_capture_state);
+  AtProgramEnd(release_json_engines);
   if (!WindowLoad(main_window()))
     FatalError("the main window could not be loaded");
   RunMessageLoop();

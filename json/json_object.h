@@ -109,3 +109,10 @@ private:
   // engine is replaced.
   AutoComScope com_;
 };
+
+// Starts engines ahead of need on the calling thread, up to `count` held
+// ready; objects made on that thread then take one instead of starting their
+// own. Meant for moments the program has nothing else to do.
+void prepare_json_engines(int count);
+// Releases the engines held ready, before the program ends COM.
+void release_json_engines();

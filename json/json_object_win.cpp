@@ -2,7 +2,10 @@
 // loading a document.
 #include "json/json_object.h"
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 #include "runtime/codepage.h"
 #include "json/json_grammar.h"
@@ -18,9 +21,73 @@ const Text &embedded_script() {
   return script;
 }
 
+// The document variable every object starts with.
+constexpr const char *kDocumentVariable = "da";
+
+// A new engine with the embedded script and an empty document in `var_name`;
+// false only when no engine could be created (the set-up's own failures show
+// in later calls, as with any script error).
+bool start_engine(AutoObject &engine, const Text &var_name) {
+  if (!AutoCreate(engine, "MSScriptControl.ScriptControl"))
+    return false;
+  AutoSetProperty(engine, "Language", "JavaScript");
+  AutoCallBool(engine, "AddCode", {embedded_script()});
+  AutoCallBool(engine, "Eval",
+               {TextConcat("var ", var_name,
+                           " = {}, str_Code = String.fromCharCode(9216), str_reg = new "
+                           "RegExp(str_Code, 'g')")});
+  return true;
+}
+
+// Engines started ahead of need, while the program had nothing else to do:
+// starting one is most of what a short-lived object costs. They live in the
+// apartment of the thread that started them, so only that thread takes them.
+struct SpareEngines {
+  AutoComScope com;
+  DWORD thread = 0;
+  std::vector<AutoObject> ready;
+};
+
+SpareEngines &spare_engines() {
+  static SpareEngines spares;
+  return spares;
+}
+
+bool take_spare_engine(AutoObject &engine, const Text &var_name) {
+  SpareEngines &spares = spare_engines();
+  if (spares.ready.empty() || spares.thread != GetCurrentThreadId() ||
+      var_name != kDocumentVariable)
+    return false;
+  engine = std::move(spares.ready.back());
+  spares.ready.pop_back();
+  return true;
+}
+
 } // namespace
 
-JsonObject::JsonObject() : var_name_("da") {
+void prepare_json_engines(int count) {
+  SpareEngines &spares = spare_engines();
+  if (spares.thread != GetCurrentThreadId()) {
+    release_json_engines();
+    spares.thread = GetCurrentThreadId();
+  }
+  spares.com.enter();
+  while (static_cast<int>(spares.ready.size()) < count) {
+    AutoObject engine;
+    if (!start_engine(engine, kDocumentVariable))
+      return;
+    spares.ready.push_back(std::move(engine));
+  }
+}
+
+void release_json_engines() {
+  SpareEngines &spares = spare_engines();
+  // The engines go before COM does.
+  spares.ready.clear();
+  spares.com.leave();
+}
+
+JsonObject::JsonObject() : var_name_(kDocumentVariable) {
   init_engine();
 }
 
@@ -55,16 +122,7 @@ JsonObject JsonObject::copy() const {
 
 void JsonObject::init_engine() {
   com_.enter();
-  engine_as_started_ = false;
-  if (!AutoCreate(engine_, "MSScriptControl.ScriptControl"))
-    return;
-  AutoSetProperty(engine_, "Language", "JavaScript");
-  AutoCallBool(engine_, "AddCode", {embedded_script()});
-  eval_bool(
-      TextConcat("var ", var_name_,
-                 " = {}, str_Code = String.fromCharCode(9216), str_reg = new RegExp(str_Code, "
-                 "'g')"));
-  engine_as_started_ = true;
+  engine_as_started_ = take_spare_engine(engine_, var_name_) || start_engine(engine_, var_name_);
 }
 
 bool JsonObject::parse(const Text &json) {

@@ -229,6 +229,9 @@ int RunProgram(const std::function<int()> &start);
 void AtProgramEnd(std::function<void()> routine);
 // Runs until the quit message, which follows the last window's destruction.
 void RunMessageLoop();
+// Runs `routine` once, on this thread, when its message queue has nothing
+// else waiting: work that readies the next action without delaying this one.
+void WhenIdle(std::function<void()> routine);
 
 // Portable helpers of the layer.
 int clamp_position(int value);

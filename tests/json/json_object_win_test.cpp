@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "tests/json/json_engine_probe.h"
 
@@ -116,6 +117,43 @@ TEST(JsonObjectLife, ComInitialisationIsPaired) {
       CoUninitialize();
   }).join();
   EXPECT_EQ(copied, "twotwo");
+  EXPECT_EQ(after, S_OK);
+}
+
+// Engines started ahead of need come out as a new object's own: each one
+// fresh, none shared, and no use across threads; releasing them leaves COM
+// as it was.
+TEST(JsonObjectLife, EnginesStartedAheadAreFreshAndNeverShared) {
+  HRESULT after = E_FAIL;
+  Text other_thread;
+  std::vector<Text> seen;
+  std::thread([&] {
+    prepare_json_engines(2);
+    std::thread([&] {
+      JsonObject elsewhere;
+      elsewhere.parse(answer);
+      other_thread = elsewhere.get_text("obj.y");
+    }).join();
+    {
+      JsonObject first, second, third;
+      for (JsonObject *document : {&first, &second, &third}) {
+        seen.push_back(document->to_json() + engine_eval_text(*document, "typeof get__extend"));
+        AutoCallBool(document->get_engine(), "AddCode", {"var mine = (typeof mine) + 1"});
+      }
+      for (JsonObject *document : {&first, &second, &third})
+        seen.push_back(engine_eval_text(*document, "mine"));
+      ASSERT_TRUE(first.parse(answer));
+      seen.push_back(first.get_text("obj.y") + second.to_json());
+    }
+    prepare_json_engines(1);
+    release_json_engines();
+    after = CoInitialize(nullptr);
+    if (SUCCEEDED(after))
+      CoUninitialize();
+  }).join();
+  EXPECT_EQ(other_thread, "two");
+  EXPECT_EQ(seen, (std::vector<Text>{"{}function", "{}function", "{}function", "undefined1",
+                                     "undefined1", "undefined1", "two{}"}));
   EXPECT_EQ(after, S_OK);
 }
 

@@ -243,6 +243,33 @@ TEST_F(WindowTest, EndRoutinesRunWhenTheSessionEndsAndNotAgain) {
   EXPECT_EQ(ran, 1); // not again when the program ends
 }
 
+// Idle routines wait for what is queued (here a posted click) and run once
+// each, in the order they were given, however often the queue empties.
+TEST_F(WindowTest, IdleRoutinesRunOnceAfterWhatWasQueued) {
+  WindowForm form = plain_form();
+  std::vector<std::string> ran;
+  Window &window = make(std::move(form));
+  ASSERT_TRUE(WindowLoad(window));
+  HWND hwnd = hwnd_of(window.self());
+  WhenIdle([&] { ran.push_back("first"); });
+  PostMessageW(hwnd, WM_APP, 0, 0);
+  WhenIdle([&] {
+    MSG message;
+    // The posted message was handled before this ran.
+    ran.push_back(PeekMessageW(&message, hwnd, WM_APP, WM_APP, PM_NOREMOVE) ? "early" : "second");
+  });
+  for (int waited = 0; ran.size() < 2 && waited < 10000; waited += 5) {
+    ProcessEvents();
+    SleepMs(5);
+  }
+  for (int i = 0; i < 10; ++i) {
+    ProcessEvents();
+    SleepMs(5);
+  }
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
+  WindowDestroy(window);
+}
+
 TEST_F(WindowTest, PointerShowsAtOnceOverTheWindowAndItsControls) {
   Window &window = make(form_with_controls());
   ASSERT_TRUE(WindowLoad(window));
