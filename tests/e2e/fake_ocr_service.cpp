@@ -17,7 +17,7 @@ FakeOcrService::FakeOcrService(int port)
       return true;
     });
     ReceivedRequest received{request.path, RecordingServer::current_head(), std::move(body),
-                             std::chrono::steady_clock::now()};
+                             std::chrono::steady_clock::now(), RecordingServer::current_started()};
     FakeAnswer answer = answer_for(request.path);
     {
       std::lock_guard lock(mutex_);
@@ -52,6 +52,10 @@ FakeOcrService::~FakeOcrService() {
 void FakeOcrService::answer_token(FakeAnswer answer) {
   std::lock_guard lock(mutex_);
   token_ = std::move(answer);
+}
+
+void FakeOcrService::keep_connections(bool keep) {
+  server_->set_keep_alive(keep);
 }
 
 void FakeOcrService::answer_recognition(FakeAnswer answer) {

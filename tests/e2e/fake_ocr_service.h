@@ -26,6 +26,7 @@ struct ReceivedRequest {
   std::string head; // request line and header lines exactly as received
   std::string body;
   std::chrono::steady_clock::time_point arrived; // once the body was read
+  std::chrono::steady_clock::time_point started; // its first byte
 };
 
 class FakeOcrService {
@@ -38,6 +39,9 @@ public:
   bool listening() const { return listening_; }
   void answer_token(FakeAnswer answer);
   void answer_recognition(FakeAnswer answer);
+  // Off: one request per connection. On: connections accepted from now on
+  // carry as many requests as the client sends, as real services allow.
+  void keep_connections(bool keep);
   std::vector<ReceivedRequest> requests() const;
   void forget_requests();
   // When connections started and ended, in order (for the speed figures).

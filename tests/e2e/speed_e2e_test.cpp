@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <future>
+#include <thread>
 
 #include "tests/e2e/capture_pictures.h"
 #include "tests/e2e/e2e_fixture.h"
@@ -30,55 +31,91 @@ std::vector<std::string> thirty_lines() {
   return lines;
 }
 
-void press_to_last_line(FakeOcrService &service, LumiscribeSession &session, int width,
-                        int height) {
+// One press's figures. With a service that closes every connection, the
+// program opens two (both TLS handshakes fall on the client's side of the
+// figures); with one that keeps them, as the cloud service and the local
+// server do, the program's requests share one.
+struct PressFigures {
+  std::vector<double> total, before_token, between, upload, after_answer, harness;
+  std::size_t body_size = 0;
+  std::size_t connections = 0;
+};
+
+void print_figures(const PressFigures &figures, const char *title, int width, int height,
+                   std::size_t picture_size) {
+  std::printf("press to last line, %dx%d capture (%zu bytes), %s, median of 5 runs:\n", width,
+              height, picture_size, title);
+  std::printf("  total                                   %8.1f ms\n", median(figures.total));
+  std::printf("  press -> token request in               %8.1f ms  (client: script engine, "
+              "connection)\n",
+              median(figures.before_token));
+  std::printf("  token answered -> picture request opens %8.1f ms  (client: read, preview, "
+              "PNG, Base64 + URL encoding)\n",
+              median(figures.between));
+  std::printf("  picture request on the wire             %8.1f ms  (client sends, service "
+              "reads %zu bytes)\n",
+              median(figures.upload), figures.body_size);
+  std::printf("  answer sent -> last line appended       %8.1f ms  (client: read, convert, "
+              "parse, append)\n",
+              median(figures.after_answer));
+  std::printf("  connections opened in the 5 presses     %8zu\n", figures.connections);
+  std::printf("  for scale: a press of the clear button  %8.1f ms  (probe and messages, no "
+              "work)\n",
+              median(figures.harness));
+}
+
+void press_to_last_line(FakeOcrService &service, LumiscribeSession &session, int width, int height,
+                        bool keep_connections) {
+  service.keep_connections(keep_connections);
   std::string picture = capture_bmp(noisy_capture(width, height));
   session.put_picture(picture);
   auto lines = thirty_lines();
   service.answer_recognition({200, words_answer(lines)});
-  std::vector<double> total, before_token, between, upload, after_answer;
-  std::size_t body_size = 0;
+  PressFigures figures;
   for (int run = 0; run < 5; ++run) {
+    Clock::time_point clear_pressed = Clock::now();
     ASSERT_TRUE(session.press(kClearButton));
+    figures.harness.push_back(ms(Clock::now() - clear_pressed));
+    // A user's next press comes a while after the last one ended; the
+    // program readies itself for it meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     service.forget_requests();
     Clock::time_point pressed = Clock::now();
     ASSERT_TRUE(session.press(kRecogniseButton));
     Clock::time_point done = Clock::now();
     auto requests = service.requests();
-    auto activity = service.connection_activity(); // start, end per connection
+    auto activity = service.connection_activity(); // start and end of each connection
     ASSERT_EQ(requests.size(), 2u);
-    ASSERT_EQ(activity.size(), 4u);
-    body_size = requests[1].body.size();
-    total.push_back(ms(done - pressed));
-    before_token.push_back(ms(requests[0].arrived - pressed));
-    between.push_back(ms(activity[2] - requests[0].arrived));
-    upload.push_back(ms(requests[1].arrived - activity[2]));
-    after_answer.push_back(ms(done - requests[1].arrived));
+    figures.body_size = requests[1].body.size();
+    figures.connections += (activity.size() + 1) / 2;
+    // A new connection's handshake counts as the client's; on a kept one
+    // the request begins with its first byte.
+    if (!keep_connections) {
+      ASSERT_EQ(activity.size(), 4u);
+    }
+    Clock::time_point picture_request = keep_connections ? requests[1].started : activity[2];
+    figures.total.push_back(ms(done - pressed));
+    figures.before_token.push_back(ms(requests[0].arrived - pressed));
+    figures.between.push_back(ms(picture_request - requests[0].arrived));
+    figures.upload.push_back(ms(requests[1].arrived - picture_request));
+    figures.after_answer.push_back(ms(done - requests[1].arrived));
   }
   std::string expected;
   for (const auto &line : lines)
     expected += line + "\r\n";
   EXPECT_EQ(session.text("edit"), expected);
-  std::printf("press to last line, %dx%d capture (%zu bytes), median of 5 runs:\n", width, height,
-              picture.size());
-  std::printf("  total                                   %8.1f ms\n", median(total));
-  std::printf("  press -> token request in               %8.1f ms  (client: script engine, "
-              "connection)\n",
-              median(before_token));
-  std::printf("  token answered -> picture request opens %8.1f ms  (client: read, preview, "
-              "PNG, Base64 + URL encoding)\n",
-              median(between));
-  std::printf("  picture request on the wire             %8.1f ms  (client sends, service "
-              "reads %zu bytes)\n",
-              median(upload), body_size);
-  std::printf("  answer sent -> last line appended       %8.1f ms  (client: read, convert, "
-              "parse, append)\n",
-              median(after_answer));
+  print_figures(figures,
+                keep_connections ? "a service that keeps its connections"
+                                 : "a service that closes every connection",
+                width, height, picture.size());
 }
 
 TEST_F(E2eTest, DISABLED_PressToLastLineForAScreenCapture) {
-  press_to_last_line(*service, session, 1920, 1080);
-  press_to_last_line(*service, session, 800, 200);
+  for (bool keep : {false, true}) {
+    press_to_last_line(*service, session, 1920, 1080, keep);
+    press_to_last_line(*service, session, 800, 200, keep);
+  }
+  service->keep_connections(false);
 }
 
 // A second probe, to look at the window while the first one waits for the

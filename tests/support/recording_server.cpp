@@ -2,17 +2,21 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <utility>
 
 namespace {
 
 constexpr int kTimeoutMs = 30000;
+// How long a kept connection waits for its next request.
+constexpr int kIdleMs = 5000;
 
 // A connection as cpp-httplib sees it, keeping a copy of every byte read.
 class CapturingStream final : public httplib::Stream {
@@ -60,6 +64,19 @@ public:
   bool is_tls() const { return ssl_ != nullptr; }
   bool claim_record() { return !std::exchange(recorded_, true); }
 
+  // Waits for the next request's first byte (a kept connection may stay
+  // idle for a while first); false when none comes.
+  bool next_request(int idle_ms) {
+    pollfd entry{sock_, POLLIN, 0};
+    if (!(ssl_ && SSL_pending(ssl_) > 0) && poll(&entry, 1, idle_ms) <= 0)
+      return false;
+    captured_.clear();
+    recorded_ = false;
+    started_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  std::chrono::steady_clock::time_point started() const { return started_; }
+
 private:
   bool wait_for(short events) const {
     pollfd entry{sock_, events, 0};
@@ -83,6 +100,7 @@ private:
   SSL *ssl_;
   std::string captured_;
   bool recorded_ = false;
+  std::chrono::steady_clock::time_point started_;
 };
 
 thread_local CapturingStream *current_stream = nullptr;
@@ -91,6 +109,11 @@ void set_timeouts(socket_t sock) {
   timeval timeout{kTimeoutMs / 1000, 0};
   setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
   setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof(timeout));
+  // An answer's head and body are written apart; without this the body of
+  // an answer on a kept connection waits for the peer's delayed
+  // acknowledgement of the head.
+  int on = 1;
+  setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 } // namespace
@@ -118,6 +141,10 @@ std::string RecordingServer::current_head() {
 
 std::string RecordingServer::current_raw_body(std::size_t content_length) {
   return current_stream ? current_stream->raw_body(content_length) : std::string();
+}
+
+std::chrono::steady_clock::time_point RecordingServer::current_started() {
+  return current_stream ? current_stream->started() : std::chrono::steady_clock::time_point();
 }
 
 bool RecordingServer::current_is_tls() {
@@ -154,7 +181,19 @@ bool RecordingServer::process_and_close_socket(socket_t sock) {
 void RecordingServer::serve(socket_t sock, SSL *ssl) {
   CapturingStream stream(sock, ssl);
   current_stream = &stream;
-  bool connection_closed = false;
-  process_request(stream, true, connection_closed, [](httplib::Request &) {});
+  const bool keep = keep_alive_;
+  for (int served = 0; served == 0 || keep; ++served) {
+    if (!stream.next_request(served == 0 ? kTimeoutMs : kIdleMs))
+      break;
+    bool connection_closed = false;
+    if (!process_request(stream, !keep, connection_closed, [](httplib::Request &) {}) ||
+        connection_closed)
+      break;
+    std::string head = stream.head();
+    std::transform(head.begin(), head.end(), head.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (head.find("\r\nconnection: close\r\n") != std::string::npos)
+      break;
+  }
   current_stream = nullptr;
 }

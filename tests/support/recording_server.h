@@ -7,6 +7,8 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -36,7 +38,9 @@ private:
 };
 
 // Serves one request per connection ("Connection: close"), which is all a
-// client that opens a fresh connection for every request needs.
+// client that opens a fresh connection for every request needs; or, once
+// set_keep_alive(true), as many as the client sends on it, as a real service
+// does.
 class RecordingServer : public httplib::Server {
 public:
   // A null context serves plain http; the server does not own the context.
@@ -44,6 +48,8 @@ public:
 
   // Called when a connection starts and when it ends.
   void set_activity_callback(std::function<void()> callback) { on_activity_ = std::move(callback); }
+  // For connections accepted from now on.
+  void set_keep_alive(bool keep) { keep_alive_ = keep; }
 
   // The request line and headers of the request the calling handler serves.
   static std::string current_head();
@@ -51,6 +57,8 @@ public:
   // its Content-Length. Bodies cpp-httplib leaves unread (those of HEAD,
   // OPTIONS, TRACE and CONNECT) are read here.
   static std::string current_raw_body(std::size_t content_length);
+  // When the first byte of the request the calling handler serves arrived.
+  static std::chrono::steady_clock::time_point current_started();
   // Whether the request the calling handler serves came over TLS.
   static bool current_is_tls();
   // True the first time it is called for the request being served, so a
@@ -63,4 +71,5 @@ private:
 
   SSL_CTX *tls_context_;
   std::function<void()> on_activity_;
+  std::atomic<bool> keep_alive_{false};
 };
