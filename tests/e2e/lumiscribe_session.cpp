@@ -124,8 +124,8 @@ std::string LumiscribeSession::press_answer(const std::string &selector) {
   return command("press " + selector);
 }
 
-std::optional<LumiscribeSession::MessageBoxTexts> LumiscribeSession::message_box() {
-  std::string answer = command("box");
+std::optional<LumiscribeSession::MessageBoxTexts> LumiscribeSession::message_box(int wait_ms) {
+  std::string answer = command("box " + std::to_string(wait_ms));
   if (answer.rfind("ok ", 0) != 0)
     return std::nullopt;
   std::istringstream parts(answer.substr(3));

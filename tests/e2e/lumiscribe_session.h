@@ -51,13 +51,15 @@ public:
   // The probe's answer to a press: "ok" once the handler is done, "ok box"
   // when the handler shows a message box and waits for it.
   std::string press_answer(const std::string &selector);
-  // The message box the main window owns, if one shows.
+  // The message box the main window owns, if one shows within
+  // `wait_ms` milliseconds.
   struct MessageBoxTexts {
     std::string caption;
     std::string text;
   };
-  std::optional<MessageBoxTexts> message_box();
-  // Presses its OK; true once the handler that showed it is done.
+  std::optional<MessageBoxTexts> message_box(int wait_ms = 0);
+  // Presses its OK; true once it has gone and the handler that showed it is
+  // done.
   bool dismiss_message_box();
   ScreenRect rect(const std::string &selector);
   // Numbers the probe answers after "ok" (client, place).

@@ -11,9 +11,6 @@
 //   drop PATHS              drops the files on the main window as the shell
 //                           does: a WM_DROPFILES whose file list lies in the
 //                           program's own memory
-//   wait-box MS             ok HEX: the text (UTF-8, in hex) of the message box
-//                           the main window owns, once it shows (at most MS ms)
-//   dismiss-box             presses the box's OK; ok once it has gone
 //   tooltip MS              ok HEX: the text of the tooltip that shows (at
 //                           most MS ms)
 //
@@ -173,38 +170,6 @@ void foreground(HWND main) {
     probe_reply("ok other");
 }
 
-HWND owned_box(HWND main) {
-  struct Search {
-    HWND owner;
-    HWND found = nullptr;
-  } search{main};
-  EnumWindows(
-      [](HWND hwnd, LPARAM parameter) -> BOOL {
-        auto &s = *reinterpret_cast<Search *>(parameter);
-        if (class_of(hwnd) == L"#32770" && GetWindow(hwnd, GW_OWNER) == s.owner &&
-            IsWindowVisible(hwnd)) {
-          s.found = hwnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::wstring box_text(HWND box) {
-  std::wstring text;
-  EnumChildWindows(
-      box,
-      [](HWND hwnd, LPARAM parameter) -> BOOL {
-        if (_wcsicmp(class_of(hwnd).c_str(), L"Static") == 0)
-          *reinterpret_cast<std::wstring *>(parameter) += text_of(hwnd);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&text));
-  return text;
-}
-
 HWND shown_tooltip(DWORD process_id) {
   struct Search {
     DWORD process;
@@ -234,16 +199,6 @@ void main_window_command(const std::string &command, std::istringstream &argumen
     std::string paths;
     std::getline(arguments >> std::ws, paths);
     drop(main, paths);
-  } else if (command == "wait-box") {
-    arguments >> milliseconds;
-    HWND box = nullptr;
-    poll(milliseconds, [&] { return (box = owned_box(main)) != nullptr; });
-    probe_reply(box ? "ok " + hex_of_utf8(box_text(box)) : "error no box");
-  } else if (command == "dismiss-box") {
-    HWND box = owned_box(main);
-    if (box)
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-    probe_reply(box && poll(30000, [&] { return !IsWindow(box); }) ? "ok" : "error no box");
   } else if (command == "tooltip") {
     arguments >> milliseconds;
     DWORD process_id = 0;
@@ -272,7 +227,7 @@ bool shortcut_command(const std::string &command, std::istringstream &arguments,
     std::string block = drop_files_block(rest);
     probe_reply(put_on_clipboard(CF_HDROP, block) ? "ok" : "error clipboard");
   } else {
-    for (const char *name : {"foreground", "drop", "wait-box", "dismiss-box", "tooltip"})
+    for (const char *name : {"foreground", "drop", "tooltip"})
       if (command == name) {
         HWND main = find_main();
         if (main)

@@ -12,10 +12,12 @@
 //   press SELECTOR          clicks a button; answers "ok" once its handler is
 //                           done, or "ok box" as soon as the handler shows a
 //                           message box (the handler then waits for it)
-//   box                     ok CAPTION TEXT (each UTF-8 in hex) of the message
-//                           box owned by the main window, or error no box
+//   box [MS]                ok CAPTION TEXT (each UTF-8 in hex) of the message
+//                           box owned by the main window, once it shows (at
+//                           most MS ms, default 0), or error no box
 //   dismiss                 presses the message box's OK and answers once the
-//                           handler that showed it is done
+//                           box has gone and the handler that showed it is
+//                           done
 //   rect SELECTOR           ok LEFT TOP RIGHT BOTTOM on the screen
 //   client SELECTOR         ok WIDTH HEIGHT of its client area
 //   place SELECTOR          ok LEFT TOP WIDTH HEIGHT in its parent's client area
@@ -297,15 +299,31 @@ void press(HWND main, HWND button) {
   reply("error press timed out");
 }
 
-void box_command(HWND main, const std::string &command) {
+// The box the main window owns, waiting up to `milliseconds` for it.
+HWND wait_for_box(HWND main, int milliseconds) {
   HWND box = message_box(main);
+  for (int waited = 0; !box && waited < milliseconds; waited += 10) {
+    Sleep(10);
+    box = message_box(main);
+  }
+  return box;
+}
+
+void box_command(HWND main, const std::string &command, std::istringstream &arguments) {
+  int milliseconds = 0;
+  if (command == "box")
+    arguments >> milliseconds;
+  HWND box = wait_for_box(main, milliseconds);
   if (!box) {
     reply("error no box");
   } else if (command == "box") {
     reply("ok " + hex(to_utf8(window_text(box))) + " " + hex(to_utf8(message_box_text(box))));
   } else {
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    reply(finish_pending(300000) ? "ok" : "error handler did not end");
+    int waited = 0;
+    for (; IsWindow(box) && waited < 300000; waited += 10)
+      Sleep(10);
+    reply(!IsWindow(box) && finish_pending(300000) ? "ok" : "error handler did not end");
   }
 }
 
@@ -542,7 +560,7 @@ bool run_command(const std::string &line) {
     return true;
   }
   if (command == "box" || command == "dismiss") {
-    box_command(main, command);
+    box_command(main, command, arguments);
     return true;
   }
   if (command == "close") {

@@ -190,8 +190,10 @@ TEST_F(ShortcutTest, DroppedFilesThePreviewCannotShowAreRefused) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(session.command("drop " + c.paths), "ok");
-    EXPECT_EQ(session.command("wait-box 30000"), "ok " + hex(c.message));
-    EXPECT_EQ(session.command("dismiss-box"), "ok");
+    auto box = session.message_box(30000);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text, c.message);
+    EXPECT_TRUE(session.dismiss_message_box());
     EXPECT_EQ(read_file(picture_file), sample);
     EXPECT_EQ(preview_middle(), preview);
   }
@@ -277,7 +279,7 @@ TEST(HotkeyTakenTest, ProgramWorksAsBeforeAndTheTooltipSaysSo) {
   LumiscribeSession session;
   session.put_picture(read_file(e2e_settings().sample));
   ASSERT_TRUE(session.start());
-  EXPECT_EQ(session.command("wait-box 2000"), "error no box");
+  EXPECT_FALSE(session.message_box(2000));
 
   session.key("ctrl+alt+q");
   EXPECT_EQ(session.command("wait-overlay-shown 2000"), "error no overlay");
