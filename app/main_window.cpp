@@ -5,6 +5,7 @@
 #include "app/builtin_picture.h"
 #include "app/shortcuts.h"
 #include "capture/capture_region.h"
+#include "http/http_fetch.h"
 #include "ocr/ocr_protocol.h"
 #include "ocr/recognition.h"
 #include "runtime/codepage.h"
@@ -137,6 +138,7 @@ void main_window_created() {
   ShortcutTargets targets = shortcut_targets();
   install_capture_hotkey(targets);
   accept_dropped_pictures(targets);
+  WhenIdle(prepare_http_fetch);
   prepare_next_recognition();
 }
 

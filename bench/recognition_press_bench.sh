@@ -20,5 +20,5 @@ wine_env_start virtual
 mkdir -p "$B/bench/results"
 "$driver" --program="$B/win/app/lumiscribe.exe" --probe="$B/win/tests/e2e/lumiscribe_probe.exe" \
   --sample=resources/sample_text.jpg --gtest_also_run_disabled_tests \
-  --gtest_filter='*DISABLED_PressToLastLineForAScreenCapture:*DISABLED_SlowServiceShowsPreviewAndWaitPointer' |
+  --gtest_filter='*DISABLED_PressToLastLineForAScreenCapture:*DISABLED_SlowServiceShowsPreviewAndWaitPointer:*DISABLED_FirstPressAfterStart' |
   grep -v '^\[\|^$\|^Note:' | tee "$B/bench/results/recognition_press.txt"

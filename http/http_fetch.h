@@ -64,3 +64,10 @@ Text http_proxy_text(const Text &url, const Text &proxy);
 
 // The verb of a method index; an index out of range gives "GET".
 Text http_method_verb(std::int32_t method);
+
+// Readies, on a thread of the system's pool, what the first https request of
+// the program would otherwise wait for: the platform reads its store of
+// trusted root certificates once per process, the first time it checks a
+// server's certificate chain (well over 100 ms under Wine). Contacts no one;
+// returns at once.
+void prepare_http_fetch();

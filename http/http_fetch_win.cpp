@@ -4,6 +4,7 @@
 // page 936, whatever the system's code page is.
 #include <windows.h>
 
+#include <wincrypt.h>
 #include <wininet.h>
 
 #include <string>
@@ -148,6 +149,17 @@ bool open_request(RequestHandles &handles, const Text &url, const Text &verb, co
   return true;
 }
 
+DWORD WINAPI read_root_certificates(void *) {
+  HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
+  if (!store)
+    return 0;
+  PCCERT_CONTEXT first = CertEnumCertificatesInStore(store, nullptr);
+  if (first)
+    CertFreeCertificateContext(first);
+  CertCloseStore(store, 0);
+  return 0;
+}
+
 std::int32_t method_in_range(std::optional<std::int32_t> method) {
   std::int32_t index = method.value_or(kHttpGet);
   return index < kHttpGet || index > kHttpConnect ? kHttpGet : index;
@@ -205,4 +217,8 @@ Bytes http_fetch(const Text &url, std::optional<std::int32_t> method, std::optio
   response_headers.set(std::move(raw_headers));
   response_cookies.set(std::move(fresh_cookies));
   return body;
+}
+
+void prepare_http_fetch() {
+  QueueUserWorkItem(read_root_certificates, nullptr, WT_EXECUTEDEFAULT);
 }

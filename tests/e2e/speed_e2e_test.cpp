@@ -118,6 +118,33 @@ TEST_F(E2eTest, DISABLED_PressToLastLineForAScreenCapture) {
   service->keep_connections(false);
 }
 
+// The first press after the program started, once its window has been up
+// for a second (as long as a user takes to reach the button): what loading
+// the script engine, the internet and the TLS components costs then.
+TEST_F(E2eTest, DISABLED_FirstPressAfterStart) {
+  // The fixture's program goes; each run starts one of its own.
+  session.command("close");
+  for (int waited = 0; session.alive() && waited < 10000; waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::vector<double> first, second;
+  for (int run = 0; run < 3; ++run) {
+    LumiscribeSession fresh;
+    fresh.put_picture(capture_bmp(noisy_capture(800, 200)));
+    ASSERT_TRUE(fresh.start());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    Clock::time_point pressed = Clock::now();
+    ASSERT_TRUE(fresh.press(kRecogniseButton));
+    first.push_back(ms(Clock::now() - pressed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pressed = Clock::now();
+    ASSERT_TRUE(fresh.press(kRecogniseButton));
+    second.push_back(ms(Clock::now() - pressed));
+  }
+  std::printf("first press after start, 800x200 capture, median of 3 starts:\n");
+  std::printf("  first press                             %8.1f ms\n", median(first));
+  std::printf("  the press after it                      %8.1f ms\n", median(second));
+}
+
 // A second probe, to look at the window while the first one waits for the
 // press to end.
 class Observer {
