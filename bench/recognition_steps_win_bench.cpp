@@ -87,6 +87,16 @@ Window &preview_window() {
     box.display_mode = PictureMode::Fitted;
     box.animate = true;
     form.controls.push_back(box);
+    ControlForm result;
+    result.name = "result";
+    result.kind = ControlKind::EditBox;
+    result.left = 520;
+    result.top = 14;
+    result.width = 497;
+    result.height = 485;
+    result.multi_line = true;
+    form.controls.push_back(result);
+    form.width = 1040;
     return form;
   }());
   return window;
@@ -116,6 +126,22 @@ void measure(int width, int height) {
   double colours = median_ms([&] { palette = PicturePalette::of(frames[0].image); });
   double png = median_ms([&] { upload = upload_picture(picture, preview); });
   double encode = median_ms([&] { body = recognition_body(upload); });
+  // The answer's 30 lines, appended in one go as a press does.
+  Widget result = preview_window().control("result");
+  Text lines;
+  for (int i = 1; i <= 30; ++i)
+    lines += TextConcat("\xb5\xda ", std::to_string(i),
+                        " \xd0\xd0 recognised text of a full screen\r\n");
+  std::vector<double> appends;
+  for (int run = 0; run < kRuns; ++run) {
+    result.set_content("");
+    ProcessEvents();
+    double start = now_ms();
+    EditAppend(result, lines);
+    appends.push_back(now_ms() - start);
+  }
+  std::sort(appends.begin(), appends.end());
+  double append = appends[appends.size() / 2];
   DeleteFileA(path.c_str());
   std::printf("%dx%d capture (%zu bytes), median of %d runs:\n", width, height, picture.size(),
               kRuns);
@@ -127,7 +153,9 @@ void measure(int width, int height) {
   std::printf("    of which finding %3zu colours        %8.1f ms\n",
               palette ? palette->colours().size() : std::size_t(0), colours);
   std::printf("  request body, Base64 + URL (%zu bytes) %8.1f ms\n", body.size(), encode);
-  std::printf("  sum                                   %8.1f ms\n", read + show + png + encode);
+  std::printf("  append 30 recognised lines            %8.1f ms\n", append);
+  std::printf("  sum                                   %8.1f ms\n",
+              read + show + png + encode + append);
 }
 
 } // namespace
