@@ -48,9 +48,12 @@ struct SpareEngines {
   std::vector<AutoObject> ready;
 };
 
+// Never destroyed: engines still held when the process ends (say, started
+// after the end routines ran) are left to the system rather than released
+// once COM has gone.
 SpareEngines &spare_engines() {
-  static SpareEngines spares;
-  return spares;
+  static SpareEngines *spares = new SpareEngines;
+  return *spares;
 }
 
 bool take_spare_engine(AutoObject &engine, const Text &var_name) {
