@@ -113,6 +113,21 @@ void mend_yen(std::u32string &text, bool chinese) {
   }
 }
 
+// "e628" in a Chinese line: the Chinese model takes the euro sign for a
+// small e; a lone e before a number is no word there.
+void mend_euro(std::u32string &text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != U'e' || !is_digit(text[i + 1]))
+      continue;
+    if (i > 0 && (is_latin(text[i - 1]) || is_digit(text[i - 1]) || text[i - 1] == U'.'))
+      continue;
+    std::size_t end = i + 1;
+    number_at(text, end);
+    if (!is_latin(at(text, end)))
+      text[i] = U'€';
+  }
+}
+
 // "26°C", "26 'C", "26C" in a Chinese line: degrees Celsius.
 void mend_celsius(std::u32string &text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -134,8 +149,24 @@ void mend_celsius(std::u32string &text) {
   }
 }
 
-// "a ? b = c" where the sign between a and b was misread: the sign that makes
-// the sum right.
+// The signs that make "a ? b = c" right.
+struct FittingSigns {
+  bool plus, minus, times, divide;
+  int count() const { return plus + minus + times + divide; }
+};
+
+FittingSigns signs_that_fit(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return {a + b == c, a - b == c, a * b == c, b != 0 && a == b * c};
+}
+
+bool sign_fits(char32_t s, const FittingSigns &fit) {
+  return (s == U'+' && fit.plus) || ((s == U'-' || s == U'—') && fit.minus) ||
+         ((s == U'×' || s == U'x' || s == U'X' || s == U'*') && fit.times) ||
+         ((s == U'÷' || s == U'/') && fit.divide);
+}
+
+// "a ? b = c" where the sign between a and b was misread, as one character
+// or broken in two ("102-上6=17"): the sign that makes the sum right.
 void mend_sums(std::u32string &text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!is_digit(text[i]) || (i > 0 && is_digit(text[i - 1])))
@@ -143,9 +174,13 @@ void mend_sums(std::u32string &text) {
     std::size_t j = i;
     auto a = number_at(text, j);
     std::size_t sign = skip_spaces(text, j);
+    std::size_t length = 1;
+    while (length < 2 && sign + length < text.size() && !is_digit(text[sign + length]) &&
+           text[sign + length] != U' ' && text[sign + length] != U'=')
+      ++length;
     if (sign >= text.size() || is_digit(text[sign]) || text[sign] == U'=')
       continue;
-    std::size_t k = skip_spaces(text, sign + 1);
+    std::size_t k = skip_spaces(text, sign + length);
     auto b = number_at(text, k);
     std::size_t equals = skip_spaces(text, k);
     if (!b || at(text, equals) != U'=')
@@ -154,18 +189,21 @@ void mend_sums(std::u32string &text) {
     auto c = number_at(text, m);
     if (!a || !c)
       continue;
+    FittingSigns fit = signs_that_fit(*a, *b, *c);
     char32_t s = text[sign];
-    bool fits = (s == U'+' && *a + *b == *c) || ((s == U'-' || s == U'—') && *a - *b == *c) ||
-                ((s == U'×' || s == U'x' || s == U'X' || s == U'*') && *a * *b == *c) ||
-                ((s == U'÷' || s == U'/') && *b != 0 && *a == *b * *c);
-    if (fits) {
-      if ((s == U'x' || s == U'X') && *a * *b == *c)
+    if (length == 1 && sign_fits(s, fit)) {
+      if (s == U'x' || s == U'X')
         text[sign] = U'×';
       continue;
     }
-    if (*a * *b == *c)
+    // One misread character is taken only for the signs it is mistaken
+    // for; two characters where one belongs are a broken sign, and the
+    // only sign that fits replaces them.
+    if (length == 2 && fit.count() == 1)
+      text.replace(sign, 2, fit.plus ? U"+" : fit.minus ? U"-" : fit.times ? U"×" : U"÷");
+    else if (length == 1 && fit.times)
       text[sign] = U'×';
-    else if (*b != 0 && *a == *b * *c)
+    else if (length == 1 && fit.divide)
       text[sign] = U'÷';
   }
 }
@@ -283,6 +321,7 @@ std::string mend_symbols(std::string_view line) {
   mend_version_commas(text);
   if (chinese) {
     mend_celsius(text);
+    mend_euro(text);
     mend_times(text);
     mend_middle_dot(text);
   }

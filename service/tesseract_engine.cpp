@@ -238,6 +238,10 @@ std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &ima
       if (!text.empty())
         line.text += (line.text.empty() ? "" : " ") + text;
     }
+    // A sum or a price set with wide spaces ("23  x  5  =  115" in a
+    // monospaced font) spans cells: the line as a whole is mended too.
+    if (box.gaps.size() > 0)
+      line.text = mend_symbols(line.text);
     lines.push_back(std::move(line));
   }
   return lines;

@@ -34,6 +34,16 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"3 x 4 = 12", "3 × 4 = 12"},
       {"3 + 4 = 7", "3 + 4 = 7"},
       {"8 - 2 = 7", "8 - 2 = 7"}, // no sign makes it right: left alone
+      {"102-上6=17", "102÷6=17"}, // a sign broken in two
+      {"12 -+ 3 = 9", "12 - 3 = 9"},
+      {"2 +- 2 = 4", "2 +- 2 = 4"}, // + and × both fit: left alone
+      {"x1 = 3", "x1 = 3"},
+      // A euro sign before a number in a Chinese line.
+      {"单价 e628", "单价 €628"},
+      {"单价e12.50", "单价€12.50"},
+      {"型号 e3x 可用", "型号 e3x 可用"},
+      {"文件 file2 已存", "文件 file2 已存"},
+      {"Price e628", "Price e628"},
       // Multiplication between numbers in a Chinese line; hexadecimal stays.
       {"分辨率 1920x1080", "分辨率 1920×1080"},
       {"错误代码 0x80070005", "错误代码 0x80070005"},
