@@ -81,18 +81,10 @@ std::size_t skip_spaces(const std::u32string &text, std::size_t i) {
 // Before a number: characters the Chinese model reads for a yen sign, and
 // the sign itself, which the model sets apart from its number.
 void mend_yen(std::u32string &text, bool chinese) {
-  // A price has one sign: the sign read twice ("¥￥5469") is one sign.
-  auto is_yen = [](char32_t c) { return c == U'￥' || c == U'¥'; };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t next = skip_spaces(text, i + 1);
-    if (is_yen(text[i]) && is_yen(at(text, next)) &&
-        is_digit(at(text, skip_spaces(text, next + 1))))
-      text.erase(i, next - i);
-  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     bool looks = c == U'￥' || c == U'Y' || c == U'¥' || c == U'半' || c == U'圣' || c == U'壮' ||
-                 c == U'羊' || c == U'丫' || c == U'芏' || c == U'至';
+                 c == U'羊' || c == U'丫' || c == U'芏' || c == U'兰' || c == U'竺' || c == U'至';
     if (!looks || !is_digit(at(text, skip_spaces(text, i + 1))))
       continue;
     char32_t before = i > 0 ? text[i - 1] : U' ';
@@ -110,6 +102,54 @@ void mend_yen(std::u32string &text, bool chinese) {
       continue;
     // The sign stands right before its number.
     text = text.substr(0, i) + U"￥" + text.substr(skip_spaces(text, i + 1));
+  }
+  // A price has one sign: the sign read twice ("¥￥5469", "¥ 兰 3492") is one sign.
+  auto is_yen = [](char32_t c) { return c == U'￥' || c == U'¥'; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t next = skip_spaces(text, i + 1);
+    if (is_yen(text[i]) && is_yen(at(text, next)) &&
+        is_digit(at(text, skip_spaces(text, next + 1))))
+      text.erase(i, next - i);
+  }
+}
+
+// "Brand@ Studio", "专业版%": a registered or trade mark sign read as the
+// sign it looks like. Right after a word and before no letter or digit, an
+// at sign starts no address and a per cent sign follows no number.
+void mend_marks(std::u32string &text) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    char32_t before = text[i - 1], after = at(text, i + 1);
+    if (!(is_latin(before) || is_han(before)) || is_latin(after) || is_digit(after) ||
+        after == U'.' || after == U'_' || after == U'-')
+      continue;
+    // "user@ 2018" may be an address cut short before a number.
+    if (text[i] == U'@' && !is_digit(at(text, skip_spaces(text, i + 1))))
+      text[i] = U'®';
+    else if (text[i] == U'%')
+      text[i] = U'™';
+  }
+}
+
+// "Version 6.3 Cbuild 2109)": a closing parenthesis that nothing opened, and
+// before it a word glued to a C, which is the opening one misread.
+void mend_open_parenthesis(std::u32string &text) {
+  int open = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'(' || text[i] == U'（')
+      ++open;
+    else if ((text[i] == U')' || text[i] == U'）') && open > 0)
+      --open;
+    else if (text[i] == U')') {
+      for (std::size_t j = i; j-- > 0;) {
+        bool word_start = j == 0 || text[j - 1] == U' ';
+        if (word_start && (text[j] == U'C' || text[j] == U'c') && j + 2 < i &&
+            text[j + 1] >= U'a' && text[j + 1] <= U'z') {
+          text[j] = U'(';
+          break;
+        }
+      }
+      return;
+    }
   }
 }
 
@@ -178,7 +218,8 @@ void mend_sums(std::u32string &text) {
     while (length < 2 && sign + length < text.size() && !is_digit(text[sign + length]) &&
            text[sign + length] != U' ' && text[sign + length] != U'=')
       ++length;
-    if (sign >= text.size() || is_digit(text[sign]) || text[sign] == U'=')
+    // "a = b" is no sum; "55=上5=11" is a sign broken in two.
+    if (sign >= text.size() || is_digit(text[sign]) || (text[sign] == U'=' && length == 1))
       continue;
     std::size_t k = skip_spaces(text, sign + length);
     auto b = number_at(text, k);
@@ -318,6 +359,8 @@ std::string mend_symbols(std::string_view line) {
   mend_yen(text, chinese);
   mend_sums(text);
   mend_copyright(text);
+  mend_marks(text);
+  mend_open_parenthesis(text);
   mend_version_commas(text);
   if (chinese) {
     mend_celsius(text);

@@ -14,6 +14,7 @@
 #include "service/line_finder.h"
 #include "service/line_mend.h"
 #include "service/line_order.h"
+#include "service/symbol_shapes.h"
 #include "service/text_cleanup.h"
 
 namespace ocr_service {
@@ -153,17 +154,45 @@ void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &t
 }
 
 // A second model's reading of the same cut replaces the first when the
-// second model is surer of it.
-void take_surer_reading(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading,
+// second model is surer of it. True when it does.
+bool take_surer_reading(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading,
                         float &confidence) {
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   std::string other;
   float other_confidence = 0;
   read_line(api, cut, other, other_confidence);
-  if (other_confidence > confidence) {
-    reading = std::move(other);
-    confidence = other_confidence;
-  }
+  if (other_confidence <= confidence)
+    return false;
+  reading = std::move(other);
+  confidence = other_confidence;
+  return true;
+}
+
+// The characters of the model's last reading with where it found each.
+std::vector<ReadSymbol> symbols_of(tesseract::TessBaseAPI &api) {
+  std::vector<ReadSymbol> symbols;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    return symbols;
+  do {
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    if (!text)
+      continue;
+    ReadSymbol s;
+    s.text = text.get();
+    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
+    s.starts_word = it->IsAtBeginningOf(tesseract::RIL_WORD);
+    symbols.push_back(std::move(s));
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return symbols;
+}
+
+// Signs the model reads for their look-alikes (a middle dot for a comma, a
+// plus-minus for a plus) put right by the shape of their ink in the cut.
+void mend_shapes(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading) {
+  std::vector<ReadSymbol> symbols = symbols_of(api);
+  if (mend_symbol_shapes(cut, symbols))
+    reading = text_of(symbols);
 }
 
 } // namespace
@@ -196,21 +225,25 @@ TesseractEngine::~TesseractEngine() = default;
 // kept. In a cell with no Chinese read, the English model has its say.
 void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese,
                                std::string &reading, float &confidence) {
-  read_line(chinese ? *chinese_ : *english_, cut, reading, confidence);
-  if (accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence)
-    take_surer_reading(*han_script_, cut, reading, confidence);
-  if (!accurate || !chinese || !mostly_latin(reading))
-    return;
-  std::string latin;
-  float latin_confidence = 0;
-  read_line(*english_, cut, latin, latin_confidence);
-  // With no Chinese read at all, English is the better model for the line
-  // unless clearly less sure; over a Chinese character it has to be surer.
-  float margin = has_chinese(reading) ? -5 : 10;
-  if (latin_confidence + margin >= confidence) {
-    reading = std::move(latin);
-    confidence = latin_confidence;
+  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
+  read_line(*source, cut, reading, confidence);
+  if (accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence &&
+      take_surer_reading(*han_script_, cut, reading, confidence))
+    source = han_script_.get();
+  if (accurate && chinese && mostly_latin(reading)) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+    // With no Chinese read at all, English is the better model for the line
+    // unless clearly less sure; over a Chinese character it has to be surer.
+    float margin = has_chinese(reading) ? -5 : 10;
+    if (latin_confidence + margin >= confidence) {
+      reading = std::move(latin);
+      confidence = latin_confidence;
+      source = english_.get();
+    }
   }
+  mend_shapes(*source, cut, reading);
 }
 
 // The accurate endpoint reads at a larger scale than the general one.

@@ -1,5 +1,7 @@
 #include "service/line_mend.h"
 
+#include "service/symbol_shapes.h"
+
 #include <gtest/gtest.h>
 
 namespace ocr_service {
@@ -23,6 +25,7 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"半年", "半年"},
       {"现价 ¥￥5469", "现价 ￥5469"}, // one sign read twice
       {"¥ ￥ 12", "￥12"},
+      {"价格：¥ 兰 3492", "价格：￥3492"},
       // Degrees Celsius in a Chinese line.
       {"温度 -5\"C ~ 38°C", "温度 -5℃ ~ 38℃"},
       {"室外温度 26C", "室外温度 26℃"},
@@ -38,6 +41,8 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"12 -+ 3 = 9", "12 - 3 = 9"},
       {"2 +- 2 = 4", "2 +- 2 = 4"}, // + and × both fit: left alone
       {"x1 = 3", "x1 = 3"},
+      {"55=上5=11", "55÷5=11"},
+      {"a = 5 = 5", "a = 5 = 5"},
       // A euro sign before a number in a Chinese line.
       {"单价 e628", "单价 €628"},
       {"单价e12.50", "单价€12.50"},
@@ -59,6 +64,16 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"首页 . 新闻 . 关于我们", "首页 · 新闻 · 关于我们"},
       {"张三 • 产品经理", "张三 · 产品经理"},
       {"文件.txt", "文件.txt"},
+      // Registered and trade mark signs after a word.
+      {"Lumiscribe@ 专业版%", "Lumiscribe® 专业版™"},
+      {"Brand@ Studio% 3", "Brand® Studio™ 3"},
+      {"user@example.org", "user@example.org"},
+      {"增长 50%", "增长 50%"},
+      {"%d files, 5 %", "%d files, 5 %"},
+      // An opening parenthesis read as C before a word.
+      {"Version 6.3.57 Cbuild 2109)", "Version 6.3.57 (build 2109)"},
+      {"Click here (now)", "Click here (now)"},
+      {"Click OK", "Click OK"},
       // Version numbers read with commas.
       {"版本 V5,18,29", "版本 V5.18.29"},
       {"v2,3,1", "v2.3.1"},
@@ -86,6 +101,85 @@ TEST(LineMendTest, RuleStrokesAndUnsurePunctuationAreNoLines) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.read);
     EXPECT_EQ(is_noise_line(c.read, c.confidence), c.noise);
+  }
+}
+
+// A line of two square characters, a sign between them, and a third
+// character: the sign's ink decides what the sign read is.
+class SymbolShapeTest : public ::testing::Test {
+protected:
+  SymbolShapeTest() : picture_(140, 40) {
+    for (int left : {10, 40, 100})
+      frame(left, 8, left + 20, 32);
+  }
+  void fill(int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x)
+        picture_.at(x, y) = 0;
+    }
+  }
+  void frame(int left, int top, int right, int bottom) {
+    fill(left, top, right, top + 3), fill(left, bottom - 3, right, bottom);
+    fill(left, top, left + 3, bottom), fill(right - 3, top, right, bottom);
+  }
+  // The recogniser's boxes lie off by a few pixels; the sign's box here too.
+  std::string mended(const std::string &sign) {
+    std::vector<ReadSymbol> symbols = {{"口", 10, 8, 30, 32, true},
+                                       {"口", 40, 8, 60, 32, false},
+                                       {sign, 78, 12, 90, 30, true},
+                                       {"口", 100, 8, 120, 32, true}};
+    mend_symbol_shapes(picture_, symbols);
+    return text_of(symbols);
+  }
+  GreyImage picture_;
+};
+
+TEST_F(SymbolShapeTest, DotHalfwayUpIsAMiddleDot) {
+  fill(70, 18, 74, 22);
+  EXPECT_EQ(mended("，"), "口口 · 口");
+  EXPECT_EQ(mended("."), "口口 · 口");
+  EXPECT_EQ(mended("口"), "口口 口 口"); // read as no look-alike: left alone
+}
+
+TEST_F(SymbolShapeTest, DotOnTheBaseLineOrRingStays) {
+  struct Case {
+    const char *name;
+    int top;
+    bool ring;
+  } cases[] = {{"full stop", 27, false}, {"centred ring", 17, true}};
+  GreyImage clean = picture_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_ = clean;
+    fill(69, c.top, 75, c.top + 6);
+    if (c.ring)
+      picture_.at(71, c.top + 2) = picture_.at(72, c.top + 2) = picture_.at(71, c.top + 3) =
+          picture_.at(72, c.top + 3) = 255;
+    EXPECT_EQ(mended("。"), "口口 。 口");
+  }
+}
+
+TEST_F(SymbolShapeTest, CrossOverABarIsPlusMinus) {
+  struct Case {
+    const char *name;
+    int vertical_bottom; // where the cross's upright ends
+    bool bar;
+    const char *read, *mended;
+  } cases[] = {
+      {"plus-minus", 22, true, "+", "口口 ± 口"},
+      {"read as 土", 22, true, "土", "口口 ± 口"},
+      {"土 itself: one piece", 27, true, "土", "口口 土 口"},
+      {"a plus alone", 22, false, "+", "口口 + 口"},
+  };
+  GreyImage clean = picture_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_ = clean;
+    fill(71, 10, 73, c.vertical_bottom); // upright
+    fill(66, 15, 78, 17);                // cross bar
+    if (c.bar)
+      fill(66, 25, 78, 27);
+    EXPECT_EQ(mended(c.read), c.mended);
   }
 }
 

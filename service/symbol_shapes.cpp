@@ -1,0 +1,187 @@
+#include "service/symbol_shapes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "service/image_prepare.h"
+#include "service/ink_components.h"
+
+namespace ocr_service {
+namespace {
+
+bool read_as_dot(const std::string &text) {
+  // A colon is two dots, one above the other: a lone dot read as one is
+  // still a dot.
+  static const char *const kDots[] = {"，", ",", ".",  "。", "、", "'",  "`",
+                                      "•",  "∙", "・", "‧",  ":",  "：", "*"};
+  return std::find(std::begin(kDots), std::end(kDots), text) != std::end(kDots);
+}
+
+bool read_as_plus(const std::string &text) {
+  static const char *const kPluses[] = {"+", "土", "士", "干", "十"};
+  return std::find(std::begin(kPluses), std::end(kPluses), text) != std::end(kPluses);
+}
+
+// The body of the line: the rows where its ink is dense, so that a
+// descender, an accent or a stray box does not move it.
+struct Body {
+  int top = 0, bottom = 0;
+  int height() const { return bottom - top; }
+};
+
+Body body_of(const Mask &mask) {
+  std::vector<int> rows(mask.height);
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x)
+      rows[y] += mask.at(x, y);
+  }
+  int densest = rows.empty() ? 0 : *std::max_element(rows.begin(), rows.end());
+  Body body{-1, -1};
+  for (int y = 0; y < mask.height; ++y) {
+    if (densest > 0 && 5 * rows[y] >= densest) {
+      body.top = body.top < 0 ? y : body.top;
+      body.bottom = y + 1;
+    }
+  }
+  return body.top < 0 ? Body{} : body;
+}
+
+// Whether the middle of a piece of ink is as dark as its ink: a ring, blurred
+// when enlarged, can fill its box as fully as a dot but stays light inside.
+bool has_dark_middle(const GreyImage &picture, const Component &piece) {
+  int darkest = 255, lightest = 0;
+  for (int y = piece.top; y <= piece.bottom; ++y) {
+    for (int x = piece.left; x <= piece.right; ++x) {
+      darkest = std::min<int>(darkest, picture.at(x, y));
+      lightest = std::max<int>(lightest, picture.at(x, y));
+    }
+  }
+  int middle = picture.at((piece.left + piece.right) / 2, (piece.top + piece.bottom) / 2);
+  return 2 * middle <= darkest + lightest;
+}
+
+// One small, solid, round dot whose middle lies in the middle of the line's
+// body: a comma or a full stop sits on the base line, a middle dot halfway
+// up. Some fonts centre the full-width comma and full stop too; the stop is
+// a ring and the comma has a tail, where the middle dot is solid and round.
+bool is_middle_dot(const GreyImage &picture, const Component &dot, const Body &body) {
+  if (body.height() <= 0)
+    return false;
+  double middle = (dot.top + dot.bottom + 1) / 2.0 - body.top;
+  bool small = 3 * std::max(dot.width(), dot.height()) <= body.height();
+  bool round = 4 * dot.width() >= 3 * dot.height() && 4 * dot.height() >= 3 * dot.width();
+  bool solid = 5 * dot.area >= 3 * dot.width() * dot.height() && has_dark_middle(picture, dot);
+  return small && round && solid && middle >= 0.3 * body.height() && middle <= 0.62 * body.height();
+}
+
+// A cross over a bar of about its width with a gap between them; 土 and 士
+// are one piece, a plus has no bar.
+bool is_plus_minus(const Component &cross, const Component &bar) {
+  return bar.top > cross.bottom && bar.width() >= 3 * bar.height() &&
+         cross.height() >= 2 * bar.height() && 5 * bar.width() >= 3 * cross.width() &&
+         bar.left <= (cross.left + cross.right) / 2 && bar.right >= (cross.left + cross.right) / 2;
+}
+
+// A sign found in the ink, and the column of its middle.
+struct Shape {
+  const char *sign;
+  int middle;
+};
+
+// The pieces whose columns, and a little space either side, hold no other
+// ink: a sign standing alone (a part of a character shares its columns with
+// the character's other strokes or stands close to them).
+std::vector<Component> standing_alone(const std::vector<Component> &pieces, int width) {
+  std::vector<int> owner(width, -1);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (int x = pieces[i].left; x <= pieces[i].right; ++x)
+      owner[x] = owner[x] == -1 ? static_cast<int>(i) : -2;
+  }
+  std::vector<Component> alone;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    int space = std::max(1, pieces[i].width() / 2);
+    bool shared = false;
+    for (int x = std::max(0, pieces[i].left - space);
+         x <= std::min(width - 1, pieces[i].right + space); ++x)
+      shared = shared || (owner[x] != -1 && owner[x] != static_cast<int>(i));
+    if (!shared)
+      alone.push_back(pieces[i]);
+  }
+  return alone;
+}
+
+// Middle dots and plus-minus signs in the picture, left to right.
+std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
+  Body body = body_of(mask);
+  std::vector<Component> pieces = components_of(mask);
+  std::vector<Shape> shapes;
+  for (const Component &c : standing_alone(pieces, mask.width)) {
+    if (is_middle_dot(picture, c, body))
+      shapes.push_back({"·", (c.left + c.right + 1) / 2});
+  }
+  // A plus-minus is two pieces that share their columns with nothing else.
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      const Component &cross = pieces[i], &bar = pieces[j];
+      if (i == j || !is_plus_minus(cross, bar))
+        continue;
+      bool alone = true;
+      for (int x = std::min(cross.left, bar.left); x <= std::max(cross.right, bar.right); ++x) {
+        for (std::size_t k = 0; k < pieces.size() && alone; ++k) {
+          alone = k == i || k == j || x < pieces[k].left || x > pieces[k].right;
+        }
+      }
+      if (alone)
+        shapes.push_back({"±", (cross.left + cross.right + 1) / 2});
+    }
+  }
+  return shapes;
+}
+
+// The symbol read for a shape: the nearest one read as a look-alike of its
+// sign. The recogniser's boxes may lie off by most of a character.
+ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int reach) {
+  ReadSymbol *nearest = nullptr;
+  int best = reach + 1;
+  for (ReadSymbol &s : symbols) {
+    bool looks = shape.sign == std::string_view("·") ? read_as_dot(s.text) : read_as_plus(s.text);
+    int distance = std::abs((s.left + s.right) / 2 - shape.middle);
+    if (looks && distance < best) {
+      best = distance;
+      nearest = &s;
+    }
+  }
+  return nearest;
+}
+
+} // namespace
+
+bool mend_symbol_shapes(const GreyImage &picture, std::vector<ReadSymbol> &symbols) {
+  if (picture.empty() || std::none_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+        return read_as_dot(s.text) || read_as_plus(s.text);
+      }))
+    return false;
+  Mask mask = ink_of(picture, otsu_threshold(picture));
+  int reach = body_of(mask).height();
+  bool changed = false;
+  for (const Shape &shape : shapes_of(picture, mask)) {
+    if (ReadSymbol *s = read_for(symbols, shape, reach)) {
+      s->text = shape.sign;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+std::string text_of(const std::vector<ReadSymbol> &symbols) {
+  std::string text;
+  for (const ReadSymbol &s : symbols) {
+    if (s.starts_word && !text.empty())
+      text += ' ';
+    text += s.text;
+  }
+  return text;
+}
+
+} // namespace ocr_service
