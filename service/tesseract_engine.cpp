@@ -86,6 +86,22 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI &api) {
   return lines;
 }
 
+// The mean of the characters' confidences in the model's last reading. The
+// mean over words favours the model that splits a line into more words, and
+// the Han-script model makes a word of nearly every Chinese character.
+float character_confidence(tesseract::TessBaseAPI &api) {
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    return 0;
+  double sum = 0;
+  int characters = 0;
+  do {
+    sum += it->Confidence(tesseract::RIL_SYMBOL);
+    ++characters;
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return static_cast<float>(sum / characters);
+}
+
 void set_image(tesseract::TessBaseAPI &api, const GreyImage &image) {
   api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
 }
@@ -153,15 +169,16 @@ void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &t
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
 }
 
-// A second model's reading of the same cut replaces the first when the
-// second model is surer of it. True when it does.
-bool take_surer_reading(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading,
-                        float &confidence) {
-  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+// A second model's reading of the same cut replaces the first model's when
+// the second model is surer of its characters. True when it does.
+bool take_surer_reading(tesseract::TessBaseAPI &first, tesseract::TessBaseAPI &second,
+                        const GreyImage &cut, std::string &reading, float &confidence) {
+  float first_confidence = character_confidence(first);
+  second.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   std::string other;
   float other_confidence = 0;
-  read_line(api, cut, other, other_confidence);
-  if (other_confidence <= confidence)
+  read_line(second, cut, other, other_confidence);
+  if (character_confidence(second) <= first_confidence)
     return false;
   reading = std::move(other);
   confidence = other_confidence;
@@ -228,7 +245,7 @@ void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese
   tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
   read_line(*source, cut, reading, confidence);
   if (accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence &&
-      take_surer_reading(*han_script_, cut, reading, confidence))
+      take_surer_reading(*source, *han_script_, cut, reading, confidence))
     source = han_script_.get();
   if (accurate && chinese && mostly_latin(reading)) {
     std::string latin;
