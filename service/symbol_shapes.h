@@ -17,6 +17,7 @@ struct ReadSymbol {
   std::string text; // UTF-8
   int left = 0, top = 0, right = 0, bottom = 0;
   bool starts_word = false;
+  float confidence = 0;
 };
 
 // Replaces the signs whose ink in `picture` (dark text on a light ground)

@@ -5,12 +5,14 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "service/environment.h"
 #include "service/image_decode.h"
 #include "service/image_prepare.h"
+#include "service/latin_words.h"
 #include "service/line_finder.h"
 #include "service/line_mend.h"
 #include "service/line_order.h"
@@ -199,17 +201,32 @@ std::vector<ReadSymbol> symbols_of(tesseract::TessBaseAPI &api) {
     s.text = text.get();
     it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
     s.starts_word = it->IsAtBeginningOf(tesseract::RIL_WORD);
+    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
     symbols.push_back(std::move(s));
   } while (it->Next(tesseract::RIL_SYMBOL));
   return symbols;
 }
 
-// Signs the model reads for their look-alikes (a middle dot for a comma, a
-// plus-minus for a plus) put right by the shape of their ink in the cut.
-void mend_shapes(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading) {
-  std::vector<ReadSymbol> symbols = symbols_of(api);
-  if (mend_symbol_shapes(cut, symbols))
-    reading = text_of(symbols);
+// The words of the model's last reading with where each lies and its least
+// sure character.
+std::vector<LatinWord> words_of(tesseract::TessBaseAPI &api) {
+  std::vector<LatinWord> words;
+  for (const ReadSymbol &s : symbols_of(api)) {
+    if (s.starts_word || words.empty())
+      words.push_back({{}, s.left, s.right, 100});
+    LatinWord &word = words.back();
+    word.text += s.text;
+    word.left = std::min(word.left, s.left);
+    word.right = std::max(word.right, s.right);
+    word.confidence = std::min(word.confidence, s.confidence);
+  }
+  return words;
+}
+
+bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
+  return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+    return s.text.size() == 1 && std::isalpha(static_cast<unsigned char>(s.text[0]));
+  });
 }
 
 } // namespace
@@ -244,13 +261,15 @@ void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese
                                std::string &reading, float &confidence) {
   tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
   read_line(*source, cut, reading, confidence);
-  if (accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence &&
-      take_surer_reading(*source, *han_script_, cut, reading, confidence))
+  bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
+  if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
     source = han_script_.get();
+  bool english_read = false;
   if (accurate && chinese && mostly_latin(reading)) {
     std::string latin;
     float latin_confidence = 0;
     read_line(*english_, cut, latin, latin_confidence);
+    english_read = true;
     // With no Chinese read at all, English is the better model for the line
     // unless clearly less sure; over a Chinese character it has to be surer.
     float margin = has_chinese(reading) ? -5 : 10;
@@ -260,7 +279,33 @@ void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese
       source = english_.get();
     }
   }
-  mend_shapes(*source, cut, reading);
+  std::vector<ReadSymbol> symbols = symbols_of(*source);
+  bool changed = false;
+  if (accurate && chinese && source != english_.get())
+    changed = put_english_words(cut, second_opinion, english_read, symbols);
+  changed = mend_symbol_shapes(cut, symbols) || changed;
+  if (changed)
+    reading = text_of(symbols);
+}
+
+// The English model's words in place of what the Chinese models made of
+// Latin words among Chinese; the English reading costs time, so only a cut
+// where a Chinese model saw Latin letters is read.
+bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinion,
+                                        bool english_read, std::vector<ReadSymbol> &symbols) {
+  std::vector<ReadSymbol> evidence = symbols_of(*chinese_);
+  if (second_opinion) {
+    std::vector<ReadSymbol> more = symbols_of(*han_script_);
+    evidence.insert(evidence.end(), more.begin(), more.end());
+  }
+  if (!has_latin_letter(evidence))
+    return false;
+  if (!english_read) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+  }
+  return put_latin_words(symbols, evidence, words_of(*english_));
 }
 
 // The accurate endpoint reads at a larger scale than the general one.

@@ -1,5 +1,6 @@
 #include "service/line_mend.h"
 
+#include "service/latin_words.h"
 #include "service/symbol_shapes.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,53 @@ TEST_F(SymbolShapeTest, CrossOverABarIsPlusMinus) {
     if (c.bar)
       fill(66, 25, 78, 27);
     EXPECT_EQ(mended(c.read), c.mended);
+  }
+}
+
+// Symbols ten pixels wide side by side, from a string of UTF-8 characters; a
+// space starts a word.
+std::vector<ReadSymbol> symbols_in_a_row(const std::string &text) {
+  std::vector<ReadSymbol> out;
+  bool word = true;
+  int x = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = (text[i] & 0x80) == 0 ? 1 : (text[i] & 0xE0) == 0xC0 ? 2 : 3;
+    if (text[i] == ' ') {
+      word = true;
+    } else {
+      out.push_back({text.substr(i, length), x, 0, x + 10, 20, word, 90});
+      word = false;
+    }
+    x += 10;
+    i += length;
+  }
+  return out;
+}
+
+TEST(LatinWordsTest, EnglishWordReplacesTheChineseCharacterReadForPartOfIt) {
+  struct Case {
+    const char *kept, *other_reading; // the other Chinese model's reading
+    LatinWord word;
+    const char *mended;
+  } cases[] = {
+      {"点击 叱 按钮", "点击 IK 按钮", {"OK", 30, 40, 97}, "点击 OK 按钮"},
+      {"发送 o虽", "发送 o虽", {"org", 30, 50, 95}, "发送 org"},
+      {"键 由t+Tab", "键 由t+Tab", {"Alt+Tab", 20, 80, 96}, "键 Alt+Tab"},
+      // No Chinese model saw a letter there: the English word is its
+      // reading of Chinese.
+      {"点击 按钮", "点击 按钮", {"Aaa", 30, 50, 99}, "点击 按钮"},
+      // The Latin read already makes the whole word: the character is real.
+      {"内存16GB", "内存16GB", {"16GB", 10, 60, 95}, "内存16GB"},
+      {"点击 叱 按钮", "点击 IK 按钮", {"OK", 30, 40, 60}, "点击 叱 按钮"}, // unsure
+      {"点击叱按钮", "点击IK按钮", {"OKPe", 20, 50, 95}, "点击叱按钮"},     // over Chinese
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mended);
+    std::vector<ReadSymbol> kept = symbols_in_a_row(c.kept);
+    std::vector<ReadSymbol> evidence = symbols_in_a_row(c.other_reading);
+    evidence.insert(evidence.end(), kept.begin(), kept.end());
+    put_latin_words(kept, evidence, {c.word});
+    EXPECT_EQ(text_of(kept), c.mended);
   }
 }
 
