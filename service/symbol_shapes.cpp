@@ -10,17 +10,35 @@
 namespace ocr_service {
 namespace {
 
-bool read_as_dot(const std::string &text) {
+// The signs told by their shape, and what the recogniser reads them as.
+struct SignLookalikes {
+  std::string_view sign;
+  std::vector<std::string_view> read_as;
+};
+
+const std::vector<SignLookalikes> &lookalikes() {
   // A colon is two dots, one above the other: a lone dot read as one is
   // still a dot.
-  static const char *const kDots[] = {"，", ",", ".",  "。", "、", "'",  "`",
-                                      "•",  "∙", "・", "‧",  ":",  "：", "*"};
-  return std::find(std::begin(kDots), std::end(kDots), text) != std::end(kDots);
+  static const std::vector<SignLookalikes> table = {
+      {"·", {"，", ",", ".", "。", "、", "'", "`", "•", "∙", "・", "‧", ":", "：", "*"}},
+      {"±", {"+", "土", "士", "干", "十"}},
+      {":", {"，", ",", ".", "、"}},
+      {"!", {"1", "l", "I", "|"}},
+  };
+  return table;
 }
 
-bool read_as_plus(const std::string &text) {
-  static const char *const kPluses[] = {"+", "土", "士", "干", "十"};
-  return std::find(std::begin(kPluses), std::end(kPluses), text) != std::end(kPluses);
+bool read_as(std::string_view sign, const std::string &text) {
+  for (const SignLookalikes &entry : lookalikes()) {
+    if (entry.sign == sign)
+      return std::find(entry.read_as.begin(), entry.read_as.end(), text) != entry.read_as.end();
+  }
+  return false;
+}
+
+bool read_as_any(const std::string &text) {
+  return std::any_of(lookalikes().begin(), lookalikes().end(),
+                     [&](const SignLookalikes &entry) { return read_as(entry.sign, text); });
 }
 
 // The body of the line: the rows where its ink is dense, so that a
@@ -75,17 +93,35 @@ bool is_middle_dot(const GreyImage &picture, const Component &dot, const Body &b
   return small && round && solid && middle >= 0.3 * body.height() && middle <= 0.62 * body.height();
 }
 
-// A cross over a bar of about its width with a gap between them; 土 and 士
-// are one piece, a plus has no bar.
-bool is_plus_minus(const Component &cross, const Component &bar) {
-  return bar.top > cross.bottom && bar.width() >= 3 * bar.height() &&
-         cross.height() >= 2 * bar.height() && 5 * bar.width() >= 3 * cross.width() &&
-         bar.left <= (cross.left + cross.right) / 2 && bar.right >= (cross.left + cross.right) / 2;
+bool is_small_dot(const Component &dot, const Body &body) {
+  return 3 * std::max(dot.width(), dot.height()) <= body.height() &&
+         2 * dot.width() >= dot.height() && 2 * dot.height() >= dot.width();
+}
+
+// Two pieces one above the other, with a gap between them, that share their
+// columns with nothing else: a plus-minus (a cross over a bar of about its
+// width; 土 and 士 are one piece), a colon (two like dots; a semicolon's
+// lower piece has a tail) or an exclamation mark (an upright over a dot; an
+// i is the other way up).
+std::string_view sign_of_pair(const Component &upper, const Component &lower, const Body &body) {
+  int middle = (upper.left + upper.right) / 2;
+  if (lower.top <= upper.bottom || lower.left > upper.right || lower.right < upper.left)
+    return {};
+  if (lower.width() >= 3 * lower.height() && upper.height() >= 2 * lower.height() &&
+      5 * lower.width() >= 3 * upper.width() && lower.left <= middle && lower.right >= middle)
+    return "±";
+  if (is_small_dot(upper, body) && is_small_dot(lower, body) &&
+      2 * lower.height() <= 3 * upper.height() && 2 * upper.height() <= 3 * lower.height())
+    return ":";
+  if (upper.height() >= 5 * upper.width() / 2 && 2 * upper.height() >= body.height() &&
+      2 * lower.height() <= upper.height() && lower.width() <= 2 * upper.width())
+    return "!";
+  return {};
 }
 
 // A sign found in the ink, and the column of its middle.
 struct Shape {
-  const char *sign;
+  std::string_view sign;
   int middle;
 };
 
@@ -111,7 +147,7 @@ std::vector<Component> standing_alone(const std::vector<Component> &pieces, int 
   return alone;
 }
 
-// Middle dots and plus-minus signs in the picture, left to right.
+// The signs told by their shape in the picture.
 std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
   Body body = body_of(mask);
   std::vector<Component> pieces = components_of(mask);
@@ -120,20 +156,18 @@ std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
     if (is_middle_dot(picture, c, body))
       shapes.push_back({"·", (c.left + c.right + 1) / 2});
   }
-  // A plus-minus is two pieces that share their columns with nothing else.
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
-      const Component &cross = pieces[i], &bar = pieces[j];
-      if (i == j || !is_plus_minus(cross, bar))
-        continue;
-      bool alone = true;
-      for (int x = std::min(cross.left, bar.left); x <= std::max(cross.right, bar.right); ++x) {
-        for (std::size_t k = 0; k < pieces.size() && alone; ++k) {
+      const Component &upper = pieces[i], &lower = pieces[j];
+      std::string_view sign = i == j ? std::string_view() : sign_of_pair(upper, lower, body);
+      bool alone = !sign.empty();
+      for (int x = std::min(upper.left, lower.left);
+           alone && x <= std::max(upper.right, lower.right); ++x) {
+        for (std::size_t k = 0; k < pieces.size() && alone; ++k)
           alone = k == i || k == j || x < pieces[k].left || x > pieces[k].right;
-        }
       }
       if (alone)
-        shapes.push_back({"±", (cross.left + cross.right + 1) / 2});
+        shapes.push_back({sign, (upper.left + upper.right + 1) / 2});
     }
   }
   return shapes;
@@ -145,7 +179,7 @@ ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int r
   ReadSymbol *nearest = nullptr;
   int best = reach + 1;
   for (ReadSymbol &s : symbols) {
-    bool looks = shape.sign == std::string_view("·") ? read_as_dot(s.text) : read_as_plus(s.text);
+    bool looks = read_as(shape.sign, s.text);
     int distance = std::abs((s.left + s.right) / 2 - shape.middle);
     if (looks && distance < best) {
       best = distance;
@@ -158,16 +192,15 @@ ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int r
 } // namespace
 
 bool mend_symbol_shapes(const GreyImage &picture, std::vector<ReadSymbol> &symbols) {
-  if (picture.empty() || std::none_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
-        return read_as_dot(s.text) || read_as_plus(s.text);
-      }))
+  if (picture.empty() || std::none_of(symbols.begin(), symbols.end(),
+                                      [](const ReadSymbol &s) { return read_as_any(s.text); }))
     return false;
   Mask mask = ink_of(picture, otsu_threshold(picture));
   int reach = body_of(mask).height();
   bool changed = false;
   for (const Shape &shape : shapes_of(picture, mask)) {
     if (ReadSymbol *s = read_for(symbols, shape, reach)) {
-      s->text = shape.sign;
+      s->text = std::string(shape.sign);
       changed = true;
     }
   }

@@ -160,6 +160,26 @@ TEST_F(SymbolShapeTest, DotOnTheBaseLineOrRingStays) {
   }
 }
 
+TEST_F(SymbolShapeTest, TwoPiecesOneAboveTheOtherAreAColonOrAnExclamationMark) {
+  struct Case {
+    const char *name;
+    int upper_top, upper_bottom, lower_top, lower_bottom, width;
+    const char *read, *mended;
+  } cases[] = {
+      {"colon", 14, 18, 25, 29, 4, "，", "口口 : 口"},
+      {"exclamation mark", 8, 24, 27, 31, 3, "1", "口口 ! 口"},
+      {"i: the dot on top", 8, 11, 14, 31, 3, "1", "口口 1 口"},
+  };
+  GreyImage clean = picture_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_ = clean;
+    fill(70, c.upper_top, 70 + c.width, c.upper_bottom);
+    fill(70, c.lower_top, 70 + c.width, c.lower_bottom);
+    EXPECT_EQ(mended(c.read), c.mended);
+  }
+}
+
 TEST_F(SymbolShapeTest, CrossOverABarIsPlusMinus) {
   struct Case {
     const char *name;
