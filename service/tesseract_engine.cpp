@@ -12,10 +12,10 @@
 #include "service/environment.h"
 #include "service/image_decode.h"
 #include "service/image_prepare.h"
-#include "service/latin_words.h"
 #include "service/line_finder.h"
 #include "service/line_mend.h"
 #include "service/line_order.h"
+#include "service/reading_merge.h"
 #include "service/symbol_shapes.h"
 #include "service/text_cleanup.h"
 
@@ -280,9 +280,9 @@ void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese
     }
   }
   std::vector<ReadSymbol> symbols = symbols_of(*source);
-  bool changed = false;
+  bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
   if (accurate && chinese && source != english_.get())
-    changed = put_english_words(cut, second_opinion, english_read, symbols);
+    changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
   changed = mend_symbol_shapes(cut, symbols) || changed;
   if (changed)
     reading = text_of(symbols);

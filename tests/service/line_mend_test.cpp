@@ -1,6 +1,6 @@
 #include "service/line_mend.h"
 
-#include "service/latin_words.h"
+#include "service/reading_merge.h"
 #include "service/symbol_shapes.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +248,26 @@ TEST(LatinWordsTest, EnglishWordReplacesTheChineseCharacterReadForPartOfIt) {
     evidence.insert(evidence.end(), kept.begin(), kept.end());
     put_latin_words(kept, evidence, {c.word});
     EXPECT_EQ(text_of(kept), c.mended);
+  }
+}
+
+TEST(LatinWordsTest, ClosingMarkOnlyTheOtherModelReadIsKept) {
+  struct Case {
+    const char *kept, *other, *merged;
+    float mark_confidence;
+  } cases[] = {
+      {"错误代码为空", "错误代码为空。", "错误代码为空。", 92},
+      {"明天见！", "明天见！”", "明天见！", 92},              // the kept reading is closed already
+      {"错误代码为空", "错误代码为空。", "错误代码为空", 60}, // unsure of it
+      {"错误代码为空", "错误代码为", "错误代码为空", 92},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.other);
+    std::vector<ReadSymbol> kept = symbols_in_a_row(c.kept);
+    std::vector<ReadSymbol> other = symbols_in_a_row(c.other);
+    other.back().confidence = c.mark_confidence;
+    keep_closing_mark(kept, other);
+    EXPECT_EQ(text_of(kept), c.merged);
   }
 }
 

@@ -1,4 +1,4 @@
-#include "service/latin_words.h"
+#include "service/reading_merge.h"
 
 #include <algorithm>
 
@@ -9,6 +9,7 @@ namespace {
 
 // Below this, the English model's word may be its reading of Chinese.
 constexpr float kSureWord = 85;
+constexpr float kSureMark = 85;
 
 bool is_latin_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -45,7 +46,25 @@ bool saw_latin(const std::vector<ReadSymbol> &evidence, const LatinWord &word) {
   });
 }
 
+bool is_closing_mark(const std::string &text) {
+  static const char *const kMarks[] = {"。", ".", "！", "!",  "？", "?",
+                                       "…",  "”", "\"", "」", "）", ")"};
+  return std::find(std::begin(kMarks), std::end(kMarks), text) != std::end(kMarks);
+}
+
 } // namespace
+
+bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other) {
+  if (kept.empty() || other.empty() || is_closing_mark(kept.back().text))
+    return false;
+  const ReadSymbol &mark = other.back();
+  if (!is_closing_mark(mark.text) || mark.confidence < kSureMark ||
+      mark.left + mark.right <= kept.back().left + kept.back().right)
+    return false;
+  kept.push_back(mark);
+  kept.back().starts_word = false;
+  return true;
+}
 
 bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &evidence,
                      const std::vector<LatinWord> &words) {

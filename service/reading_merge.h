@@ -1,3 +1,6 @@
+// Two models' readings of one cut made into one where each model is known
+// to do better than the other.
+//
 // Latin words inside a Chinese line. The Chinese models read a short Latin
 // word among Chinese characters as a Chinese character or two ("OK" as 叱,
 // "Alt" as 由t, "org" as o虽); the English model reads the same cut's Latin
@@ -29,5 +32,11 @@ struct LatinWord {
 // stands for the letters in between. True when anything changed.
 bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &evidence,
                      const std::vector<LatinWord> &words);
+
+// The Han-script model drops a sentence's closing mark (。！？”) that the
+// Chinese model reads. When the kept reading ends in no such mark and the
+// other reading ends in one, surely read and to the right of the kept
+// reading's last character, the mark is added. True when it is.
+bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other);
 
 } // namespace ocr_service
