@@ -190,7 +190,7 @@ std::vector<TextLineBox> pieces_of(const Mask &mask, const TextLineBox &band, in
 bool is_icon(const Component &c, int band_height, int gap_after) {
   double fill = static_cast<double>(c.area) / (c.width() * c.height());
   double aspect = static_cast<double>(c.width()) / c.height();
-  return fill >= 0.6 && aspect >= 0.6 && aspect <= 1.6 && c.height() >= band_height / 4 &&
+  return fill >= 0.6 && aspect >= 0.6 && aspect <= 1.6 && 4 * c.height() > band_height &&
          gap_after >= std::max(3, c.width() * 2 / 5);
 }
 

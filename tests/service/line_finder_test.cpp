@@ -105,6 +105,25 @@ TEST(LineFinderTest, UnderlineIconAndDotsBelongToNoLineOfTheirOwn) {
   EXPECT_TRUE(canvas.any_ink(40, 30, 3, 2));    // the dot stays with its line
 }
 
+TEST(LineFinderTest, LeadingSignsSmallerThanAnIconStay) {
+  struct Case {
+    const char *name;
+    int width, height; // of the first piece, before a line 11 px high
+    bool erased;
+  } cases[] = {
+      {"minus sign", 3, 2, false},
+      {"icon's light mark on a dark theme", 9, 9, true},
+      {"icon", 11, 11, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(120, 30);
+    canvas.fill(10, 15 - c.height / 2, c.width, c.height).text(30, 10, 11, 4);
+    find_lines(canvas.image);
+    EXPECT_EQ(canvas.any_ink(10, 5, c.width, 20), !c.erased);
+  }
+}
+
 TEST(LineFinderTest, UnsureWhereTheLinesAreNotLevelRows) {
   // Two columns whose lines do not line up.
   Canvas columns(300, 70);
