@@ -30,8 +30,9 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       // Degrees Celsius in a Chinese line.
       {"温度 -5\"C ~ 38°C", "温度 -5℃ ~ 38℃"},
       {"室外温度 26C", "室外温度 26℃"},
-      {"3C 产品", "3C 产品"}, // then a word, not a temperature
-      {"Size 5C", "Size 5C"}, // an English line keeps what it reads
+      {"温度 -1%C ~ 21%C", "温度 -1℃ ~ 21℃"}, // the ring read as a per cent sign
+      {"3C 产品", "3C 产品"},                 // then a word, not a temperature
+      {"Size 5C", "Size 5C"},                 // an English line keeps what it reads
       // The sum decides the sign.
       {"84二7=12", "84÷7=12"},
       {"84 + 7 = 12", "84 ÷ 7 = 12"},
