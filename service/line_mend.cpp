@@ -218,8 +218,7 @@ void mend_sums(std::u32string &text) {
     while (length < 2 && sign + length < text.size() && !is_digit(text[sign + length]) &&
            text[sign + length] != U' ' && text[sign + length] != U'=')
       ++length;
-    // "a = b" is no sum; "55=上5=11" is a sign broken in two.
-    if (sign >= text.size() || is_digit(text[sign]) || (text[sign] == U'=' && length == 1))
+    if (sign >= text.size() || is_digit(text[sign]))
       continue;
     std::size_t k = skip_spaces(text, sign + length);
     auto b = number_at(text, k);
@@ -238,13 +237,16 @@ void mend_sums(std::u32string &text) {
       continue;
     }
     // One misread character is taken only for the signs it is mistaken
-    // for; two characters where one belongs are a broken sign, and the
-    // only sign that fits replaces them.
-    if (length == 2 && fit.count() == 1)
-      text.replace(sign, 2, fit.plus ? U"+" : fit.minus ? U"-" : fit.times ? U"×" : U"÷");
-    else if (length == 1 && fit.times)
+    // for; two characters where one belongs ("55=上5=11") are a broken sign,
+    // and an equals sign before "b = c" is one read as another (48=2=24):
+    // there the only sign that fits replaces them.
+    if ((length == 2 || s == U'=') && fit.count() == 1)
+      text.replace(sign, length, fit.plus ? U"+" : fit.minus ? U"-" : fit.times ? U"×" : U"÷");
+    else if (length == 2 || s == U'=')
+      continue;
+    else if (fit.times)
       text[sign] = U'×';
-    else if (length == 1 && fit.divide)
+    else if (fit.divide)
       text[sign] = U'÷';
   }
 }

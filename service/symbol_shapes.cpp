@@ -24,6 +24,7 @@ const std::vector<SignLookalikes> &lookalikes() {
       {"±", {"+", "土", "士", "干", "十"}},
       {":", {"，", ",", ".", "、"}},
       {"!", {"1", "l", "I", "|"}},
+      {"。", {"，", ",", "、"}},
   };
   return table;
 }
@@ -93,6 +94,18 @@ bool is_middle_dot(const GreyImage &picture, const Component &dot, const Body &b
   return small && round && solid && middle >= 0.3 * body.height() && middle <= 0.62 * body.height();
 }
 
+// A small round ring in the lower part of the line (a degree sign is at the
+// top): the Chinese full stop, which the recogniser now and then reads as a
+// comma. A letter o or a digit 0 stands close to its neighbours.
+bool is_full_stop(const GreyImage &picture, const Component &ring, const Body &body) {
+  if (body.height() <= 0 || ring.width() < 4 || ring.height() < 4)
+    return false;
+  double middle = (ring.top + ring.bottom + 1) / 2.0 - body.top;
+  return 2 * std::max(ring.width(), ring.height()) <= body.height() &&
+         4 * ring.width() >= 3 * ring.height() && 4 * ring.height() >= 3 * ring.width() &&
+         !has_dark_middle(picture, ring) && middle >= 0.35 * body.height();
+}
+
 bool is_small_dot(const Component &dot, const Body &body) {
   return 3 * std::max(dot.width(), dot.height()) <= body.height() &&
          2 * dot.width() >= dot.height() && 2 * dot.height() >= dot.width();
@@ -155,6 +168,8 @@ std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
   for (const Component &c : standing_alone(pieces, mask.width)) {
     if (is_middle_dot(picture, c, body))
       shapes.push_back({"·", (c.left + c.right + 1) / 2});
+    else if (is_full_stop(picture, c, body))
+      shapes.push_back({"。", (c.left + c.right + 1) / 2});
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {

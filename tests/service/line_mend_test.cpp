@@ -45,6 +45,9 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"x1 = 3", "x1 = 3"},
       {"55=上5=11", "55÷5=11"},
       {"a = 5 = 5", "a = 5 = 5"},
+      {"48=2=24", "48÷2=24"},     // an equals sign where the sign belongs
+      {"4 = 2 = 2", "4 = 2 = 2"}, // minus and divided by both fit
+      {"x = 5 = 5", "x = 5 = 5"},
       // A euro sign before a number in a Chinese line.
       {"单价 e628", "单价 €628"},
       {"单价e12.50", "单价€12.50"},
@@ -143,12 +146,18 @@ TEST_F(SymbolShapeTest, DotHalfwayUpIsAMiddleDot) {
   EXPECT_EQ(mended("口"), "口口 口 口"); // read as no look-alike: left alone
 }
 
-TEST_F(SymbolShapeTest, DotOnTheBaseLineOrRingStays) {
+TEST_F(SymbolShapeTest, DotOnTheBaseLineStaysAndARingIsAFullStop) {
   struct Case {
     const char *name;
     int top;
     bool ring;
-  } cases[] = {{"full stop", 27, false}, {"centred ring", 17, true}};
+    const char *read, *mended;
+  } cases[] = {
+      {"full stop", 27, false, "。", "口口 。 口"},
+      {"centred ring", 17, true, "。", "口口 。 口"},
+      {"ring read as a comma", 24, true, "，", "口口 。 口"},
+      {"ring at the top: a degree sign", 8, true, "，", "口口 ， 口"},
+  };
   GreyImage clean = picture_;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -157,7 +166,7 @@ TEST_F(SymbolShapeTest, DotOnTheBaseLineOrRingStays) {
     if (c.ring)
       picture_.at(71, c.top + 2) = picture_.at(72, c.top + 2) = picture_.at(71, c.top + 3) =
           picture_.at(72, c.top + 3) = 255;
-    EXPECT_EQ(mended("。"), "口口 。 口");
+    EXPECT_EQ(mended(c.read), c.mended);
   }
 }
 
