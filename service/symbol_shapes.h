@@ -1,9 +1,8 @@
 // Signs told apart by the shape of their ink. The recogniser reads a middle
 // dot as a comma or a full stop, a plus-minus sign as a plus (or as 土), a
 // colon or a Chinese full stop as a comma and an exclamation mark as a 1,
-// for at its scale they
-// differ by a few pixels; where the ink sits on the line and how many pieces
-// it has settles which sign it is.
+// for at its scale they differ by a few pixels; where the ink sits on the
+// line and how many pieces it has settles which sign it is.
 #pragma once
 
 #include <string>
