@@ -132,10 +132,66 @@ std::string_view sign_of_pair(const Component &upper, const Component &lower, co
   return {};
 }
 
+// The piece's ink in row y of its box: where it starts and ends, and how
+// much of that span is ink.
+struct RowInk {
+  int left = -1, right = -1, count = 0;
+  int width() const { return left < 0 ? 0 : right - left + 1; }
+};
+
+RowInk row_ink(const Mask &mask, const Component &piece, int y) {
+  RowInk row;
+  for (int x = piece.left; x <= piece.right; ++x) {
+    if (mask.at(x, y)) {
+      row.left = row.left < 0 ? x : row.left;
+      row.right = x;
+      ++row.count;
+    }
+  }
+  return row;
+}
+
+// A plus-minus whose bar touches its cross, as blurred small text makes it:
+// from the top, an upright alone in the middle, the cross's solid arms, the
+// upright alone again, then the solid bar. 土 has the same shape (so only a
+// plus read there is taken for one); a plus has no bar, 士 a wide top, a C
+// or an e its strokes at the sides.
+bool is_plus_over_bar(const Mask &mask, const Component &piece, const Body &body) {
+  int w = piece.width();
+  // As wide as a digit: a letter t is a narrow cross over a hook.
+  if (piece.height() < 5 || 5 * piece.height() < 2 * body.height() || 2 * w < piece.height() ||
+      2 * w < body.height())
+    return false;
+  int middle = piece.left + piece.right;
+  auto upright = [&](int y) {
+    RowInk row = row_ink(mask, piece, y);
+    return row.count > 0 && 5 * row.width() <= 2 * w &&
+           5 * std::abs(row.left + row.right - middle) <= 2 * w;
+  };
+  auto solid = [&](int y) {
+    RowInk row = row_ink(mask, piece, y);
+    return 5 * row.width() >= 3 * w && 10 * row.count >= 9 * row.width();
+  };
+  if (!upright(piece.top) || !(solid(piece.bottom) || solid(piece.bottom - 1)))
+    return false;
+  int y = piece.top;
+  while (y < piece.bottom && upright(y))
+    ++y; // down the upright
+  if (!solid(y))
+    return false;
+  while (y < piece.bottom && solid(y))
+    ++y; // across the arms
+  int gap = y;
+  while (y < piece.bottom && upright(y))
+    ++y; // down the upright again
+  return y > gap && y < piece.bottom && (solid(y) || solid(y + 1));
+}
+
 // A sign found in the ink, and the column of its middle.
 struct Shape {
   std::string_view sign;
   int middle;
+  std::string_view only_read_as = {}; // when only one look-alike will do
 };
 
 // The pieces whose columns, and a little space either side, hold no other
@@ -172,6 +228,13 @@ std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
       shapes.push_back({"。", (c.left + c.right + 1) / 2});
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
+    bool alone = true;
+    for (std::size_t k = 0; k < pieces.size() && alone; ++k)
+      alone = k == i || pieces[k].right < pieces[i].left || pieces[k].left > pieces[i].right;
+    if (alone && is_plus_over_bar(mask, pieces[i], body))
+      shapes.push_back({"±", (pieces[i].left + pieces[i].right + 1) / 2, "+"});
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
       const Component &upper = pieces[i], &lower = pieces[j];
       std::string_view sign = i == j ? std::string_view() : sign_of_pair(upper, lower, body);
@@ -194,7 +257,8 @@ ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int r
   ReadSymbol *nearest = nullptr;
   int best = reach + 1;
   for (ReadSymbol &s : symbols) {
-    bool looks = read_as(shape.sign, s.text);
+    bool looks =
+        shape.only_read_as.empty() ? read_as(shape.sign, s.text) : s.text == shape.only_read_as;
     int distance = std::abs((s.left + s.right) / 2 - shape.middle);
     if (looks && distance < best) {
       best = distance;

@@ -200,6 +200,7 @@ TEST_F(SymbolShapeTest, CrossOverABarIsPlusMinus) {
       {"plus-minus", 22, true, "+", "口口 ± 口"},
       {"read as 土", 22, true, "土", "口口 ± 口"},
       {"土 itself: one piece", 27, true, "土", "口口 土 口"},
+      {"one piece read as a plus", 27, true, "+", "口口 ± 口"}, // the bar touches
       {"a plus alone", 22, false, "+", "口口 + 口"},
   };
   GreyImage clean = picture_;
