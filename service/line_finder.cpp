@@ -185,6 +185,21 @@ std::vector<TextLineBox> pieces_of(const Mask &mask, const TextLineBox &band, in
   return pieces;
 }
 
+// The enclosed pieces of ground inside a piece of ink (its box cut out as
+// `piece`): none or one for an icon (a mark on a filled square), several for
+// a Chinese character dense enough at a small size to look solid (第).
+int holes_in(const Mask &piece) {
+  Mask ground{piece.width + 2, piece.height + 2, {}};
+  ground.ink.assign(static_cast<std::size_t>(ground.width) * ground.height, 1);
+  for (int y = 0; y < piece.height; ++y) {
+    for (int x = 0; x < piece.width; ++x)
+      ground.at(x + 1, y + 1) = !piece.at(x, y);
+  }
+  // The ground around the piece is one component (the frame added above);
+  // each other one is a hole.
+  return static_cast<int>(components_of(ground).size()) - 1;
+}
+
 // An icon before the text: the first piece of ink on the line, solid,
 // about square and set apart from what follows.
 bool is_icon(const Component &c, int band_height, int gap_after) {
@@ -205,7 +220,8 @@ void erase_icon(GreyImage &image, Mask &mask, TextLineBox &band, std::uint8_t gr
       piece.at(x, y) = mask.at(pieces[0].left + x, pieces[0].top + y);
   }
   std::vector<Component> parts = components_of(piece);
-  if (parts.size() != 1 || !is_icon(parts[0], band.height(), pieces[1].left - pieces[0].right))
+  if (parts.size() != 1 || !is_icon(parts[0], band.height(), pieces[1].left - pieces[0].right) ||
+      holes_in(piece) > 1)
     return;
   // What lies left of the text is the icon with its frame, in whatever grey.
   int right = std::min(mask.width, pieces[0].right + (pieces[1].left - pieces[0].right) / 2);
