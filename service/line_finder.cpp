@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "service/image_prepare.h"
+#include "service/ink_components.h"
 
 namespace ocr_service {
 namespace {
@@ -26,27 +27,6 @@ constexpr double kMaxLineUpscale = 1.8;
 // Gaps wider than this many line heights part the cells of a line.
 constexpr double kWideGap = 1.2;
 
-struct Mask {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> ink;
-  std::uint8_t &at(int x, int y) { return ink[static_cast<std::size_t>(y) * width + x]; }
-  bool at(int x, int y) const { return ink[static_cast<std::size_t>(y) * width + x] != 0; }
-};
-
-struct Component {
-  int left, top, right, bottom; // inclusive
-  int area;
-  int width() const { return right - left + 1; }
-  int height() const { return bottom - top + 1; }
-};
-
-Mask ink_of(const GreyImage &image, int threshold) {
-  Mask mask{image.width, image.height, std::vector<std::uint8_t>(image.pixels.size())};
-  for (std::size_t i = 0; i < image.pixels.size(); ++i)
-    mask.ink[i] = image.pixels[i] < threshold;
-  return mask;
-}
-
 // The ground's grey: the most common of the light values.
 std::uint8_t ground_of(const GreyImage &image, int threshold) {
   std::array<std::size_t, 256> histogram{};
@@ -58,42 +38,6 @@ std::uint8_t ground_of(const GreyImage &image, int threshold) {
       best = v;
   }
   return static_cast<std::uint8_t>(best);
-}
-
-// Eight-connected pieces of ink, by flood fill.
-std::vector<Component> components_of(const Mask &mask) {
-  std::vector<Component> out;
-  std::vector<std::uint8_t> seen(mask.ink.size());
-  std::vector<int> stack;
-  for (int y = 0; y < mask.height; ++y) {
-    for (int x = 0; x < mask.width; ++x) {
-      std::size_t index = static_cast<std::size_t>(y) * mask.width + x;
-      if (!mask.ink[index] || seen[index])
-        continue;
-      Component c{x, y, x, y, 0};
-      seen[index] = 1;
-      stack.assign(1, static_cast<int>(index));
-      while (!stack.empty()) {
-        int i = stack.back();
-        stack.pop_back();
-        int cx = i % mask.width, cy = i / mask.width;
-        ++c.area;
-        c.left = std::min(c.left, cx), c.right = std::max(c.right, cx);
-        c.top = std::min(c.top, cy), c.bottom = std::max(c.bottom, cy);
-        for (int ny = std::max(0, cy - 1); ny <= std::min(mask.height - 1, cy + 1); ++ny) {
-          for (int nx = std::max(0, cx - 1); nx <= std::min(mask.width - 1, cx + 1); ++nx) {
-            std::size_t n = static_cast<std::size_t>(ny) * mask.width + nx;
-            if (mask.ink[n] && !seen[n]) {
-              seen[n] = 1;
-              stack.push_back(static_cast<int>(n));
-            }
-          }
-        }
-      }
-      out.push_back(c);
-    }
-  }
-  return out;
 }
 
 // The height of the text, from the pieces of ink shaped like characters or
@@ -241,12 +185,27 @@ std::vector<TextLineBox> pieces_of(const Mask &mask, const TextLineBox &band, in
   return pieces;
 }
 
+// The enclosed pieces of ground inside a piece of ink (its box cut out as
+// `piece`): none or one for an icon (a mark on a filled square), several for
+// a Chinese character dense enough at a small size to look solid (第).
+int holes_in(const Mask &piece) {
+  Mask ground{piece.width + 2, piece.height + 2, {}};
+  ground.ink.assign(static_cast<std::size_t>(ground.width) * ground.height, 1);
+  for (int y = 0; y < piece.height; ++y) {
+    for (int x = 0; x < piece.width; ++x)
+      ground.at(x + 1, y + 1) = !piece.at(x, y);
+  }
+  // The ground around the piece is one component (the frame added above);
+  // each other one is a hole.
+  return static_cast<int>(components_of(ground).size()) - 1;
+}
+
 // An icon before the text: the first piece of ink on the line, solid,
 // about square and set apart from what follows.
 bool is_icon(const Component &c, int band_height, int gap_after) {
   double fill = static_cast<double>(c.area) / (c.width() * c.height());
   double aspect = static_cast<double>(c.width()) / c.height();
-  return fill >= 0.6 && aspect >= 0.6 && aspect <= 1.6 && c.height() >= band_height / 4 &&
+  return fill >= 0.6 && aspect >= 0.6 && aspect <= 1.6 && 4 * c.height() > band_height &&
          gap_after >= std::max(3, c.width() * 2 / 5);
 }
 
@@ -261,7 +220,8 @@ void erase_icon(GreyImage &image, Mask &mask, TextLineBox &band, std::uint8_t gr
       piece.at(x, y) = mask.at(pieces[0].left + x, pieces[0].top + y);
   }
   std::vector<Component> parts = components_of(piece);
-  if (parts.size() != 1 || !is_icon(parts[0], band.height(), pieces[1].left - pieces[0].right))
+  if (parts.size() != 1 || !is_icon(parts[0], band.height(), pieces[1].left - pieces[0].right) ||
+      holes_in(piece) > 1)
     return;
   // What lies left of the text is the icon with its frame, in whatever grey.
   int right = std::min(mask.width, pieces[0].right + (pieces[1].left - pieces[0].right) / 2);

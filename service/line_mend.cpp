@@ -81,18 +81,10 @@ std::size_t skip_spaces(const std::u32string &text, std::size_t i) {
 // Before a number: characters the Chinese model reads for a yen sign, and
 // the sign itself, which the model sets apart from its number.
 void mend_yen(std::u32string &text, bool chinese) {
-  // A price has one sign: the sign read twice ("¥￥5469") is one sign.
-  auto is_yen = [](char32_t c) { return c == U'￥' || c == U'¥'; };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::size_t next = skip_spaces(text, i + 1);
-    if (is_yen(text[i]) && is_yen(at(text, next)) &&
-        is_digit(at(text, skip_spaces(text, next + 1))))
-      text.erase(i, next - i);
-  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
     bool looks = c == U'￥' || c == U'Y' || c == U'¥' || c == U'半' || c == U'圣' || c == U'壮' ||
-                 c == U'羊' || c == U'丫' || c == U'芏' || c == U'至';
+                 c == U'羊' || c == U'丫' || c == U'芏' || c == U'兰' || c == U'竺' || c == U'至';
     if (!looks || !is_digit(at(text, skip_spaces(text, i + 1))))
       continue;
     char32_t before = i > 0 ? text[i - 1] : U' ';
@@ -111,9 +103,72 @@ void mend_yen(std::u32string &text, bool chinese) {
     // The sign stands right before its number.
     text = text.substr(0, i) + U"￥" + text.substr(skip_spaces(text, i + 1));
   }
+  // A price has one sign: the sign read twice ("¥￥5469", "¥ 兰 3492") is one sign.
+  auto is_yen = [](char32_t c) { return c == U'￥' || c == U'¥'; };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t next = skip_spaces(text, i + 1);
+    if (is_yen(text[i]) && is_yen(at(text, next)) &&
+        is_digit(at(text, skip_spaces(text, next + 1))))
+      text.erase(i, next - i);
+  }
 }
 
-// "26°C", "26 'C", "26C" in a Chinese line: degrees Celsius.
+// "Brand@ Studio", "专业版%": a registered or trade mark sign read as the
+// sign it looks like. Right after a word and before no letter or digit, an
+// at sign starts no address and a per cent sign follows no number.
+void mend_marks(std::u32string &text) {
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    char32_t before = text[i - 1], after = at(text, i + 1);
+    if (!(is_latin(before) || is_han(before)) || is_latin(after) || is_digit(after) ||
+        after == U'.' || after == U'_' || after == U'-')
+      continue;
+    // "user@ 2018" may be an address cut short before a number.
+    if (text[i] == U'@' && !is_digit(at(text, skip_spaces(text, i + 1))))
+      text[i] = U'®';
+    else if (text[i] == U'%')
+      text[i] = U'™';
+  }
+}
+
+// "Version 6.3 Cbuild 2109)": a closing parenthesis that nothing opened, and
+// before it a word glued to a C, which is the opening one misread.
+void mend_open_parenthesis(std::u32string &text) {
+  int open = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'(' || text[i] == U'（')
+      ++open;
+    else if ((text[i] == U')' || text[i] == U'）') && open > 0)
+      --open;
+    else if (text[i] == U')') {
+      for (std::size_t j = i; j-- > 0;) {
+        bool word_start = j == 0 || text[j - 1] == U' ';
+        if (word_start && (text[j] == U'C' || text[j] == U'c') && j + 2 < i &&
+            text[j + 1] >= U'a' && text[j + 1] <= U'z') {
+          text[j] = U'(';
+          break;
+        }
+      }
+      return;
+    }
+  }
+}
+
+// "e628" in a Chinese line: the Chinese model takes the euro sign for a
+// small e; a lone e before a number is no word there.
+void mend_euro(std::u32string &text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != U'e' || !is_digit(text[i + 1]))
+      continue;
+    if (i > 0 && (is_latin(text[i - 1]) || is_digit(text[i - 1]) || text[i - 1] == U'.'))
+      continue;
+    std::size_t end = i + 1;
+    number_at(text, end);
+    if (!is_latin(at(text, end)))
+      text[i] = U'€';
+  }
+}
+
+// "26°C", "26 'C", "26%C", "26C" in a Chinese line: degrees Celsius.
 void mend_celsius(std::u32string &text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (!is_digit(text[i]))
@@ -122,7 +177,7 @@ void mend_celsius(std::u32string &text) {
     std::size_t mark = j;
     char32_t m = at(text, j);
     if (m == U'°' || m == U'"' || m == U'\'' || m == U'”' || m == U'“' || m == U'*' || m == U'º' ||
-        m == U'’' || m == U'o')
+        m == U'’' || m == U'o' || m == U'%')
       ++j;
     // "3C产品" is a word, not a temperature.
     if ((at(text, j) != U'C' && at(text, j) != U'c') || is_latin(at(text, j + 1)) ||
@@ -134,8 +189,24 @@ void mend_celsius(std::u32string &text) {
   }
 }
 
-// "a ? b = c" where the sign between a and b was misread: the sign that makes
-// the sum right.
+// The signs that make "a ? b = c" right.
+struct FittingSigns {
+  bool plus, minus, times, divide;
+  int count() const { return plus + minus + times + divide; }
+};
+
+FittingSigns signs_that_fit(std::int64_t a, std::int64_t b, std::int64_t c) {
+  return {a + b == c, a - b == c, a * b == c, b != 0 && a == b * c};
+}
+
+bool sign_fits(char32_t s, const FittingSigns &fit) {
+  return (s == U'+' && fit.plus) || ((s == U'-' || s == U'—') && fit.minus) ||
+         ((s == U'×' || s == U'x' || s == U'X' || s == U'*') && fit.times) ||
+         ((s == U'÷' || s == U'/') && fit.divide);
+}
+
+// "a ? b = c" where the sign between a and b was misread, as one character
+// or broken in two ("102-上6=17"): the sign that makes the sum right.
 void mend_sums(std::u32string &text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!is_digit(text[i]) || (i > 0 && is_digit(text[i - 1])))
@@ -143,9 +214,13 @@ void mend_sums(std::u32string &text) {
     std::size_t j = i;
     auto a = number_at(text, j);
     std::size_t sign = skip_spaces(text, j);
-    if (sign >= text.size() || is_digit(text[sign]) || text[sign] == U'=')
+    std::size_t length = 1;
+    while (length < 2 && sign + length < text.size() && !is_digit(text[sign + length]) &&
+           text[sign + length] != U' ' && text[sign + length] != U'=')
+      ++length;
+    if (sign >= text.size() || is_digit(text[sign]))
       continue;
-    std::size_t k = skip_spaces(text, sign + 1);
+    std::size_t k = skip_spaces(text, sign + length);
     auto b = number_at(text, k);
     std::size_t equals = skip_spaces(text, k);
     if (!b || at(text, equals) != U'=')
@@ -154,18 +229,24 @@ void mend_sums(std::u32string &text) {
     auto c = number_at(text, m);
     if (!a || !c)
       continue;
+    FittingSigns fit = signs_that_fit(*a, *b, *c);
     char32_t s = text[sign];
-    bool fits = (s == U'+' && *a + *b == *c) || ((s == U'-' || s == U'—') && *a - *b == *c) ||
-                ((s == U'×' || s == U'x' || s == U'X' || s == U'*') && *a * *b == *c) ||
-                ((s == U'÷' || s == U'/') && *b != 0 && *a == *b * *c);
-    if (fits) {
-      if ((s == U'x' || s == U'X') && *a * *b == *c)
+    if (length == 1 && sign_fits(s, fit)) {
+      if (s == U'x' || s == U'X')
         text[sign] = U'×';
       continue;
     }
-    if (*a * *b == *c)
+    // One misread character is taken only for the signs it is mistaken
+    // for; two characters where one belongs ("55=上5=11") are a broken sign,
+    // and an equals sign before "b = c" is one read as another (48=2=24):
+    // there the only sign that fits replaces them.
+    if ((length == 2 || s == U'=') && fit.count() == 1)
+      text.replace(sign, length, fit.plus ? U"+" : fit.minus ? U"-" : fit.times ? U"×" : U"÷");
+    else if (length == 2 || s == U'=')
+      continue;
+    else if (fit.times)
       text[sign] = U'×';
-    else if (*b != 0 && *a == *b * *c)
+    else if (fit.divide)
       text[sign] = U'÷';
   }
 }
@@ -280,9 +361,12 @@ std::string mend_symbols(std::string_view line) {
   mend_yen(text, chinese);
   mend_sums(text);
   mend_copyright(text);
+  mend_marks(text);
+  mend_open_parenthesis(text);
   mend_version_commas(text);
   if (chinese) {
     mend_celsius(text);
+    mend_euro(text);
     mend_times(text);
     mend_middle_dot(text);
   }

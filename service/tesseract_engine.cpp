@@ -5,6 +5,7 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -14,6 +15,8 @@
 #include "service/line_finder.h"
 #include "service/line_mend.h"
 #include "service/line_order.h"
+#include "service/reading_merge.h"
+#include "service/symbol_shapes.h"
 #include "service/text_cleanup.h"
 
 namespace ocr_service {
@@ -85,6 +88,22 @@ std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI &api) {
   return lines;
 }
 
+// The mean of the characters' confidences in the model's last reading. The
+// mean over words favours the model that splits a line into more words, and
+// the Han-script model makes a word of nearly every Chinese character.
+float character_confidence(tesseract::TessBaseAPI &api) {
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    return 0;
+  double sum = 0;
+  int characters = 0;
+  do {
+    sum += it->Confidence(tesseract::RIL_SYMBOL);
+    ++characters;
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return static_cast<float>(sum / characters);
+}
+
 void set_image(tesseract::TessBaseAPI &api, const GreyImage &image) {
   api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
 }
@@ -152,18 +171,62 @@ void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &t
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
 }
 
-// A second model's reading of the same cut replaces the first when the
-// second model is surer of it.
-void take_surer_reading(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &reading,
-                        float &confidence) {
-  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+// A second model's reading of the same cut replaces the first model's when
+// the second model is surer of its characters. True when it does.
+bool take_surer_reading(tesseract::TessBaseAPI &first, tesseract::TessBaseAPI &second,
+                        const GreyImage &cut, std::string &reading, float &confidence) {
+  float first_confidence = character_confidence(first);
+  second.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   std::string other;
   float other_confidence = 0;
-  read_line(api, cut, other, other_confidence);
-  if (other_confidence > confidence) {
-    reading = std::move(other);
-    confidence = other_confidence;
+  read_line(second, cut, other, other_confidence);
+  if (character_confidence(second) <= first_confidence)
+    return false;
+  reading = std::move(other);
+  confidence = other_confidence;
+  return true;
+}
+
+// The characters of the model's last reading with where it found each.
+std::vector<ReadSymbol> symbols_of(tesseract::TessBaseAPI &api) {
+  std::vector<ReadSymbol> symbols;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    return symbols;
+  do {
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    if (!text)
+      continue;
+    ReadSymbol s;
+    s.text = text.get();
+    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
+    s.starts_word = it->IsAtBeginningOf(tesseract::RIL_WORD);
+    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+    symbols.push_back(std::move(s));
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return symbols;
+}
+
+// The words of the model's last reading with where each lies and its least
+// sure character.
+std::vector<LatinWord> words_of(tesseract::TessBaseAPI &api) {
+  std::vector<LatinWord> words;
+  for (const ReadSymbol &s : symbols_of(api)) {
+    if (s.starts_word || words.empty())
+      words.push_back({{}, s.left, s.right, 100});
+    LatinWord &word = words.back();
+    word.text += s.text;
+    word.left = std::min(word.left, s.left);
+    word.right = std::max(word.right, s.right);
+    word.confidence = std::min(word.confidence, s.confidence);
   }
+  return words;
+}
+
+bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
+  return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+    return s.text.size() == 1 && std::isalpha(static_cast<unsigned char>(s.text[0]));
+  });
 }
 
 } // namespace
@@ -196,21 +259,53 @@ TesseractEngine::~TesseractEngine() = default;
 // kept. In a cell with no Chinese read, the English model has its say.
 void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese,
                                std::string &reading, float &confidence) {
-  read_line(chinese ? *chinese_ : *english_, cut, reading, confidence);
-  if (accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence)
-    take_surer_reading(*han_script_, cut, reading, confidence);
-  if (!accurate || !chinese || !mostly_latin(reading))
-    return;
-  std::string latin;
-  float latin_confidence = 0;
-  read_line(*english_, cut, latin, latin_confidence);
-  // With no Chinese read at all, English is the better model for the line
-  // unless clearly less sure; over a Chinese character it has to be surer.
-  float margin = has_chinese(reading) ? -5 : 10;
-  if (latin_confidence + margin >= confidence) {
-    reading = std::move(latin);
-    confidence = latin_confidence;
+  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
+  read_line(*source, cut, reading, confidence);
+  bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
+  if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
+    source = han_script_.get();
+  bool english_read = false;
+  if (accurate && chinese && mostly_latin(reading)) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+    english_read = true;
+    // With no Chinese read at all, English is the better model for the line
+    // unless clearly less sure; over a Chinese character it has to be surer.
+    float margin = has_chinese(reading) ? -5 : 10;
+    if (latin_confidence + margin >= confidence) {
+      reading = std::move(latin);
+      confidence = latin_confidence;
+      source = english_.get();
+    }
   }
+  std::vector<ReadSymbol> symbols = symbols_of(*source);
+  bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
+  if (accurate && chinese && source != english_.get())
+    changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
+  changed = mend_symbol_shapes(cut, symbols) || changed;
+  if (changed)
+    reading = text_of(symbols);
+}
+
+// The English model's words in place of what the Chinese models made of
+// Latin words among Chinese; the English reading costs time, so only a cut
+// where a Chinese model saw Latin letters is read.
+bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinion,
+                                        bool english_read, std::vector<ReadSymbol> &symbols) {
+  std::vector<ReadSymbol> evidence = symbols_of(*chinese_);
+  if (second_opinion) {
+    std::vector<ReadSymbol> more = symbols_of(*han_script_);
+    evidence.insert(evidence.end(), more.begin(), more.end());
+  }
+  if (!has_latin_letter(evidence))
+    return false;
+  if (!english_read) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+  }
+  return put_latin_words(symbols, evidence, words_of(*english_));
 }
 
 // The accurate endpoint reads at a larger scale than the general one.
@@ -238,6 +333,10 @@ std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &ima
       if (!text.empty())
         line.text += (line.text.empty() ? "" : " ") + text;
     }
+    // A sum or a price set with wide spaces ("23  x  5  =  115" in a
+    // monospaced font) spans cells: the line as a whole is mended too.
+    if (box.gaps.size() > 0)
+      line.text = mend_symbols(line.text);
     lines.push_back(std::move(line));
   }
   return lines;

@@ -12,6 +12,7 @@
 #include "service/line_order.h"
 
 #include "service/recognition_job.h"
+#include "service/symbol_shapes.h"
 
 namespace tesseract {
 class TessBaseAPI;
@@ -31,6 +32,8 @@ public:
 private:
   void read_cut(const GreyImage &cut, bool accurate, bool chinese, std::string &reading,
                 float &confidence);
+  bool put_english_words(const GreyImage &cut, bool second_opinion, bool english_read,
+                         std::vector<ReadSymbol> &symbols);
   std::string read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
                         bool chinese);
   std::vector<RecognizedLine> read_each_line(const GreyImage &image, const LineLayout &layout,

@@ -66,12 +66,41 @@ bool converts_alone(const std::u32string &text, std::size_t i) {
   return false;
 }
 
+bool opens_after(char32_t c) {
+  return c == U'：' || c == U'，' || c == U'。' || c == U'！' || c == U'？' || c == U'；' ||
+         c == U'、' || c == U'（' || c == U':' || c == U',';
+}
+bool closes_before(char32_t c) {
+  return c == U'，' || c == U'。' || c == U'！' || c == U'？' || c == U'；' || c == U'：' ||
+         c == U'、' || c == U'）';
+}
+
+// A straight double quote touching Chinese is a curly one: closing at the
+// line's end or before a mark, opening at its start or after a mark, and
+// otherwise the other of the last quote.
+char32_t curly_quote(const std::u32string &text, std::size_t i, bool &quoting) {
+  auto before = neighbour(text, i, -1), after = neighbour(text, i, +1);
+  bool closing = !after || closes_before(*after)   ? true
+                 : !before || opens_after(*before) ? false
+                                                   : quoting;
+  quoting = !closing;
+  return closing ? U'”' : U'“';
+}
+
 // Parentheses change as a pair, so that "函数(x)" does not end up half-wide.
 std::u32string convert_punctuation(const std::u32string &text) {
   std::u32string out = text;
   std::vector<std::size_t> open;
+  bool quoting = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == U'(') {
+    if (text[i] == U'“' || text[i] == U'”')
+      quoting = text[i] == U'“';
+    // The mark before it is already full-width: "见!"" is "见！”".
+    bool touches_cjk =
+        (i > 0 && is_cjk(out[i - 1])) || (i + 1 < text.size() && is_cjk(text[i + 1]));
+    if (text[i] == U'"' && touches_cjk) {
+      out[i] = curly_quote(text, i, quoting);
+    } else if (text[i] == U'(') {
       open.push_back(i);
     } else if (text[i] == U')' && !open.empty()) {
       std::size_t start = open.back();

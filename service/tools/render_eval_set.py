@@ -187,14 +187,16 @@ _COVERAGE = {}
 
 
 def covers(spec, text):
-    """Whether the font has a glyph of its own for every character."""
+    """Whether the font has a glyph of its own, with ink, for every character
+    (one font maps ℃ to an empty glyph: the picture would not show it)."""
     path, index, _ = spec
     font = ImageFont.truetype(path, 16, index=index)
     missing = bytes(font.getmask("\ue000"))
     for c in set(text) - {" ", "\n"}:
         key = (path, index, c)
         if key not in _COVERAGE:
-            _COVERAGE[key] = bytes(font.getmask(c)) != missing
+            mask = bytes(font.getmask(c))
+            _COVERAGE[key] = mask != missing and any(mask)
         if not _COVERAGE[key]:
             return False
     return True

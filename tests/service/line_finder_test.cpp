@@ -105,6 +105,31 @@ TEST(LineFinderTest, UnderlineIconAndDotsBelongToNoLineOfTheirOwn) {
   EXPECT_TRUE(canvas.any_ink(40, 30, 3, 2));    // the dot stays with its line
 }
 
+TEST(LineFinderTest, LeadingSignsAndDenseCharactersAreNoIcons) {
+  struct Case {
+    const char *name;
+    int width, height; // of the first piece, before a line 11 px high
+    int holes;         // one-pixel holes in it
+    bool erased;
+  } cases[] = {
+      {"minus sign", 3, 2, 0, false},
+      {"icon's light mark on a dark theme", 9, 9, 0, true},
+      {"icon", 11, 11, 0, true},
+      {"icon with a light mark", 11, 11, 1, true},
+      {"dense Chinese character", 11, 11, 3, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Canvas canvas(120, 30);
+    int top = 15 - c.height / 2;
+    canvas.fill(10, top, c.width, c.height).text(30, 10, 11, 4);
+    for (int hole = 0; hole < c.holes; ++hole)
+      canvas.fill(12 + 3 * hole, top + 2 + 3 * hole, 1, 1, 245);
+    find_lines(canvas.image);
+    EXPECT_EQ(canvas.any_ink(10, 5, c.width, 20), !c.erased);
+  }
+}
+
 TEST(LineFinderTest, UnsureWhereTheLinesAreNotLevelRows) {
   // Two columns whose lines do not line up.
   Canvas columns(300, 70);

@@ -31,6 +31,11 @@ TEST(TextCleanupTest, ChineseLines) {
       {"请求超时〈30 秒）", "请求超时（30 秒）"},
       {"书名〈论语〉（节选）", "书名〈论语〉（节选）"},
       {"\xff 坏字节", "\xef\xbf\xbd 坏字节"},
+      // Straight double quotes touching Chinese are curly ones.
+      {"他说：\"明天见！\"", "他说：“明天见！”"},
+      {"他 说 : 明天 见 !\"", "他说：明天见！”"},
+      {"点击 \"确定\" 按钮", "点击 “确定” 按钮"},
+      {"点击 \"OK\" 按钮", "点击 \"OK\" 按钮"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.read);

@@ -1,0 +1,103 @@
+#include "service/reading_merge.h"
+
+#include <algorithm>
+
+#include "service/text_cleanup.h"
+
+namespace ocr_service {
+namespace {
+
+// Below this, the English model's word may be its reading of Chinese.
+constexpr float kSureWord = 85;
+constexpr float kSureMark = 85;
+
+bool is_latin_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_word(const LatinWord &word) {
+  if (word.text.size() < 2 || word.confidence < kSureWord)
+    return false;
+  bool letter = false;
+  for (char c : word.text) {
+    if (c <= ' ' || c > '~')
+      return false;
+    letter = letter || is_latin_letter(c);
+  }
+  return letter;
+}
+
+bool across(const ReadSymbol &s, const LatinWord &word) {
+  int middle = (s.left + s.right) / 2;
+  return middle >= word.left && middle < word.right;
+}
+
+bool is_chinese(const std::string &text) {
+  for (char32_t c : utf8_to_u32(text)) {
+    if (is_cjk(c) && !is_fullwidth_punctuation(c))
+      return true;
+  }
+  return false;
+}
+
+bool saw_latin(const std::vector<ReadSymbol> &evidence, const LatinWord &word) {
+  return std::any_of(evidence.begin(), evidence.end(), [&](const ReadSymbol &s) {
+    return across(s, word) && s.text.size() == 1 && is_latin_letter(s.text[0]);
+  });
+}
+
+bool is_closing_mark(const std::string &text) {
+  static const char *const kMarks[] = {"。", ".", "！", "!",  "？", "?",
+                                       "…",  "”", "\"", "」", "）", ")"};
+  return std::find(std::begin(kMarks), std::end(kMarks), text) != std::end(kMarks);
+}
+
+} // namespace
+
+bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other) {
+  if (kept.empty() || other.empty() || is_closing_mark(kept.back().text))
+    return false;
+  const ReadSymbol &mark = other.back();
+  if (!is_closing_mark(mark.text) || mark.confidence < kSureMark ||
+      mark.left + mark.right <= kept.back().left + kept.back().right)
+    return false;
+  kept.push_back(mark);
+  kept.back().starts_word = false;
+  return true;
+}
+
+bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &evidence,
+                     const std::vector<LatinWord> &words) {
+  bool changed = false;
+  for (const LatinWord &word : words) {
+    if (!is_word(word) || !saw_latin(evidence, word))
+      continue;
+    auto first = std::find_if(symbols.begin(), symbols.end(),
+                              [&](const ReadSymbol &s) { return across(s, word); });
+    auto last =
+        std::find_if(first, symbols.end(), [&](const ReadSymbol &s) { return !across(s, word); });
+    // The Chinese character read there stands for the letters of the word
+    // that the Latin read around it lacks: "o虽" for "org", "由t" for "Alt".
+    std::string before, after;
+    int chinese = 0;
+    for (auto it = first; it != last; ++it) {
+      bool han = is_chinese(it->text);
+      chinese += han;
+      (chinese == 0 ? before : after) += han ? "" : it->text;
+    }
+    if (first == last || chinese != 1 || before.size() + after.size() >= word.text.size() ||
+        word.text.compare(0, before.size(), before) != 0 ||
+        word.text.compare(word.text.size() - after.size(), after.size(), after) != 0 ||
+        std::any_of(last, symbols.end(), [&](const ReadSymbol &s) { return across(s, word); }))
+      continue;
+    ReadSymbol replacement{word.text, word.left, first->top, word.right, first->bottom, true};
+    first = symbols.erase(first, last);
+    first = symbols.insert(first, replacement);
+    if (++first != symbols.end())
+      first->starts_word = true;
+    changed = true;
+  }
+  return changed;
+}
+
+} // namespace ocr_service

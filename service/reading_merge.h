@@ -1,0 +1,42 @@
+// Two models' readings of one cut made into one where each model is known
+// to do better than the other.
+//
+// Latin words inside a Chinese line. The Chinese models read a short Latin
+// word among Chinese characters as a Chinese character or two ("OK" as 叱,
+// "Alt" as 由t, "org" as o虽); the English model reads the same cut's Latin
+// words right and its Chinese as nonsense. Where a Chinese model saw Latin
+// letters too, the English model's word is put in place of what was read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "service/symbol_shapes.h"
+
+namespace ocr_service {
+
+// A word the English model read, where it found it (right exclusive), and its
+// least sure character's confidence.
+struct LatinWord {
+  std::string text;
+  int left = 0, right = 0;
+  float confidence = 0;
+};
+
+// `symbols` is the reading kept; `evidence` every Chinese-model reading of
+// the same cut (the kept one among them). An English word of printable ASCII
+// with a letter, read surely, replaces the kept symbols whose middles lie
+// across it when a Chinese model read a Latin letter there and the kept
+// symbols there are one Chinese character with Latin text around it that
+// begins and ends the word as the English model read it: the character
+// stands for the letters in between. True when anything changed.
+bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &evidence,
+                     const std::vector<LatinWord> &words);
+
+// The Han-script model drops a sentence's closing mark (。！？”) that the
+// Chinese model reads. When the kept reading ends in no such mark and the
+// other reading ends in one, surely read and to the right of the kept
+// reading's last character, the mark is added. True when it is.
+bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other);
+
+} // namespace ocr_service

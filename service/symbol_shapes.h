@@ -1,0 +1,37 @@
+// Signs told apart by the shape of their ink. The recogniser reads a middle
+// dot as a comma or a full stop, a plus-minus sign as a plus (or as 土), a
+// colon or a Chinese full stop as a comma and an exclamation mark as a 1,
+// for at its scale they differ by a few pixels; where the ink sits on the
+// line and how many pieces it has settles which sign it is.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "service/grey_image.h"
+
+namespace ocr_service {
+
+// One character of a reading and where the recogniser found it in the
+// picture it read (right and bottom exclusive).
+struct ReadSymbol {
+  std::string text; // UTF-8
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool starts_word = false;
+  float confidence = 0;
+};
+
+// Replaces the signs whose ink in `picture` (dark text on a light ground)
+// has another sign's shape: a comma, full stop or bullet that is one round
+// dot halfway up the line is a middle dot; a plus whose ink is a cross over
+// a separate bar is a plus-minus sign; a comma that is two like dots one
+// above the other is a colon, and one that is a small ring low on the line a
+// Chinese full stop; a 1 that is an upright over a dot is an exclamation
+// mark. Each sign found goes to the nearest symbol read as one
+// of its look-alikes. True when anything changed.
+bool mend_symbol_shapes(const GreyImage &picture, std::vector<ReadSymbol> &symbols);
+
+// The reading again: symbols joined, a space before each word but the first.
+std::string text_of(const std::vector<ReadSymbol> &symbols);
+
+} // namespace ocr_service
