@@ -13,7 +13,10 @@ fi
 set_dir="$B/bench/ocr_eval"
 mkdir -p "$B/bench/results"
 # OCR_BENCH_SEED renders a fresh set of the same make, to check against.
-/usr/bin/python3 service/tools/render_eval_set.py "$set_dir" ${OCR_BENCH_SEED:-}
+# Text shaping takes its language from the locale (make bench runs in the
+# Chinese one): the set is rendered in one locale so a seed always makes the
+# same pictures.
+LC_ALL=C.UTF-8 /usr/bin/python3 service/tools/render_eval_set.py "$set_dir" ${OCR_BENCH_SEED:-}
 
 client_id=$(sed -n 's/^LUMISCRIBE_API_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
 secret=$(sed -n 's/^LUMISCRIBE_SECRET_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
