@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "command_run_posix.h"
 #include "fake_engines.h"
 #include "test_server.h"
 
@@ -34,24 +35,8 @@ std::string read_all(const fs::path &path) {
   return text.str();
 }
 
-struct ScriptRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-ScriptRun run_cluster_script(const std::string &arguments) {
-  ScriptRun run;
-  std::string command = std::string(CLUSTER_SCRIPT) + " " + arguments + " 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[512];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.out.append(buffer, got);
-  int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+CommandRun run_cluster_script(const std::string &arguments) {
+  return run_command(std::string(CLUSTER_SCRIPT) + " " + arguments);
 }
 
 // nginx and N instances, each with one worker, stopped again at the end of
@@ -65,7 +50,7 @@ public:
     // The free port may be taken by someone else before nginx binds it.
     for (int attempt = 0; attempt < 3 && !started_; ++attempt) {
       port_ = free_loopback_port();
-      ScriptRun run =
+      CommandRun run =
           run_cluster_script("start --instances " + std::to_string(instances) +
                              " --listen 127.0.0.1:" + std::to_string(port_) + " --dir " + dir_ +
                              " --server " OCR_ECHO_SERVER_PROGRAM +
@@ -89,7 +74,7 @@ public:
   std::string access_log() const { return read_all(fs::path(dir_) / "nginx/logs/access.log"); }
   std::string error_log() const { return read_all(fs::path(dir_) / "nginx/logs/error.log"); }
   bool restart(int k) {
-    ScriptRun run = run_cluster_script("restart " + std::to_string(k) + " --dir " + dir_);
+    CommandRun run = run_cluster_script("restart " + std::to_string(k) + " --dir " + dir_);
     output_ += run.out;
     return run.exit_code == 0;
   }

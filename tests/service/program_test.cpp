@@ -21,6 +21,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include "command_run_posix.h"
 #include "fake_engines.h"
 #include "test_server.h"
 
@@ -29,24 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string out;
-};
-
-ProgramRun run_program(const std::string &arguments) {
-  ProgramRun run;
-  std::string command = std::string(OCR_SERVER_PROGRAM) + " " + arguments + " 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (!pipe)
-    return run;
-  char buffer[512];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-    run.out.append(buffer, got);
-  int status = pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+CommandRun run_program(const std::string &arguments) {
+  return run_command(std::string(OCR_SERVER_PROGRAM) + " " + arguments);
 }
 
 TEST(ProgramTest, CommandLine) {
@@ -70,7 +55,7 @@ TEST(ProgramTest, CommandLine) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.arguments);
-    ProgramRun run = run_program(c.arguments);
+    CommandRun run = run_program(c.arguments);
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
   }
