@@ -335,4 +335,44 @@ GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_h
   return factor > 1.0 ? scale_bilinear(out, factor) : out;
 }
 
+bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line) {
+  int left = std::clamp(line.left, 0, image.width),
+      right = std::clamp(line.right, left, image.width);
+  int top = std::clamp(line.top, 0, image.height),
+      bottom = std::clamp(line.bottom, top, image.height);
+  std::array<std::size_t, 256> histogram{};
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x)
+      ++histogram[image.at(x, y)];
+  }
+  int ground = static_cast<int>(std::max_element(histogram.begin() + 128, histogram.end()) -
+                                histogram.begin());
+  int ink = static_cast<int>(
+      std::find_if(histogram.begin(), histogram.end(), [](std::size_t n) { return n > 0; }) -
+      histogram.begin());
+  if (ground - ink < 64)
+    return false;
+  int dark_end = ink + (ground - ink) / 4, light_start = ground - (ground - ink) / 4;
+  std::size_t dark = 0, between = 0;
+  for (int v = ink; v < light_start; ++v)
+    (v <= dark_end ? dark : between) += histogram[v];
+  return dark > 0 && between * 10 < dark;
+}
+
+GreyImage soften(const GreyImage &image) {
+  GreyImage out(image.width, image.height);
+  auto at = [&](int x, int y) {
+    return static_cast<int>(
+        image.at(std::clamp(x, 0, image.width - 1), std::clamp(y, 0, image.height - 1)));
+  };
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      int sum = 4 * at(x, y) + 2 * (at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1)) +
+                at(x - 1, y - 1) + at(x + 1, y - 1) + at(x - 1, y + 1) + at(x + 1, y + 1);
+      out.at(x, y) = static_cast<std::uint8_t>((sum + 8) / 16);
+    }
+  }
+  return out;
+}
+
 } // namespace ocr_service

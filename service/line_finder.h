@@ -45,4 +45,13 @@ LineLayout find_lines(GreyImage &image);
 // or its characters are only a few pixels high.
 GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height);
 
+// True when the line's text was drawn without smoothing: its pixels are
+// ink or ground and hardly anything between (bitmap fonts at small sizes,
+// as the system draws its Chinese UI font).
+bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line);
+
+// The picture softened by a small blur: strokes drawn one pixel wide
+// without smoothing, enlarged, read better with soft edges.
+GreyImage soften(const GreyImage &image);
+
 } // namespace ocr_service

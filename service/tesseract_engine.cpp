@@ -256,9 +256,11 @@ TesseractEngine::~TesseractEngine() = default;
 // unsure of: the two were trained apart and seldom miss the same character
 // (the script model reads digits, Latin words and signs among Chinese better,
 // the Chinese model rarer characters), so the surer of the two readings is
-// kept. In a cell with no Chinese read, the English model has its say.
-void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese,
-                               std::string &reading, float &confidence) {
+// kept. In a cell with no Chinese read, the English model has its say. `ink`
+// is the cut as drawn, for the signs told by the shape of their ink; the
+// models may read a softened copy.
+void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate,
+                               bool chinese, std::string &reading, float &confidence) {
   tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
   read_line(*source, cut, reading, confidence);
   bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
@@ -283,7 +285,7 @@ void TesseractEngine::read_cut(const GreyImage &cut, bool accurate, bool chinese
   bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
   if (accurate && chinese && source != english_.get())
     changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
-  changed = mend_symbol_shapes(cut, symbols) || changed;
+  changed = mend_symbol_shapes(ink, symbols) || changed;
   if (changed)
     reading = text_of(symbols);
 }
@@ -308,13 +310,20 @@ bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinio
   return put_latin_words(symbols, evidence, words_of(*english_));
 }
 
-// The accurate endpoint reads at a larger scale than the general one.
+// The accurate endpoint reads at a larger scale than the general one. Text
+// drawn without smoothing (one-pixel strokes, as the system draws its Chinese
+// UI font at small sizes) is softened first: the models learnt smooth text,
+// and read such a line with softened edges far better (the Ming-style bitmap
+// faces of 11-16 px lost a third of their errors).
 std::string TesseractEngine::read_cell(const GreyImage &image, const TextLineBox &cell,
                                        bool accurate, bool chinese) {
   std::string reading;
   float confidence = 0;
-  read_cut(cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight), accurate,
-           chinese, reading, confidence);
+  GreyImage cut = cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight);
+  if (drawn_unsmoothed(image, cell))
+    read_cut(soften(cut), cut, accurate, chinese, reading, confidence);
+  else
+    read_cut(cut, cut, accurate, chinese, reading, confidence);
   return finish(reading, confidence, chinese);
 }
 

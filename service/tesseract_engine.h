@@ -30,8 +30,8 @@ public:
   RecognitionOutcome recognize(const RecognitionJob &job) override;
 
 private:
-  void read_cut(const GreyImage &cut, bool accurate, bool chinese, std::string &reading,
-                float &confidence);
+  void read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate, bool chinese,
+                std::string &reading, float &confidence);
   bool put_english_words(const GreyImage &cut, bool second_opinion, bool english_read,
                          std::vector<ReadSymbol> &symbols);
   std::string read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,

@@ -160,5 +160,22 @@ TEST(LineFinderTest, CutLineHasAMarginAndTheTargetHeight) {
   EXPECT_EQ(at_most.height, 32); // 1.8 times at most
 }
 
+TEST(LineFinderTest, TellsTextDrawnWithoutSmoothing) {
+  Canvas canvas(120, 40, 250);
+  canvas.text(20, 14, 10, 5);
+  TextLineBox line{20, 14, 74, 24, {}};
+  EXPECT_TRUE(drawn_unsmoothed(canvas.image, line));
+  GreyImage softened = soften(canvas.image);
+  EXPECT_FALSE(drawn_unsmoothed(softened, line)); // grey edges on every stroke
+  EXPECT_LT(softened.at(20, 18), 160);            // a one-pixel stroke stays dark
+  EXPECT_EQ(softened.at(5, 5), 250);
+  // Faint text (a disabled label) is left as it is.
+  Canvas faint(120, 40, 250);
+  faint.text(20, 14, 10, 5);
+  for (std::uint8_t &v : faint.image.pixels)
+    v = v < 128 ? 200 : v;
+  EXPECT_FALSE(drawn_unsmoothed(faint.image, line));
+}
+
 } // namespace
 } // namespace ocr_service

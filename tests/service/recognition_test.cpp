@@ -58,7 +58,8 @@ TEST_F(RecognitionTest, ReadsRenderedLinesInEveryFormat) {
 // What a page layout analysis gets wrong on screen crops: a dark theme's
 // lines split into fragments with "|" lines between them and an icon read as
 // a character, table rules read as text and cells run together, symbols and
-// version numbers misread, PNGs with alpha.
+// version numbers misread, PNGs with alpha, small text drawn without
+// smoothing.
 TEST_F(RecognitionTest, ReadsScreenCropsLineByLine) {
   struct Case {
     const char *picture, *endpoint;
@@ -72,6 +73,8 @@ TEST_F(RecognitionTest, ReadsScreenCropsLineByLine) {
       // frame would make it look like light text on a light ground.
       {"dark_alpha_frame.png", "accurate_basic"},
       {"dark_alpha_frame.png", "general_basic"},
+      // 12 px characters of one-pixel strokes with no smoothing at all.
+      {"unsmoothed_small.png", "accurate_basic"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint);
