@@ -52,6 +52,27 @@ bool is_closing_mark(const std::string &text) {
   return std::find(std::begin(kMarks), std::end(kMarks), text) != std::end(kMarks);
 }
 
+// Marks inside a Latin word ("Wi-Fi", "Node.js", "report_final.docx") that
+// the Chinese model drops between letters.
+bool is_inner_mark(char c) {
+  return c == '.' || c == '-' || c == '_' || c == '/' || c == ':' || c == '@';
+}
+
+// True when `read` is `word` with one or more of its inner marks left out.
+bool lacks_inner_marks(const std::string &read, const std::string &word) {
+  std::size_t i = 0, skipped = 0;
+  for (std::size_t j = 0; j < word.size(); ++j) {
+    if (i < read.size() && read[i] == word[j]) {
+      ++i;
+    } else if (is_inner_mark(word[j]) && i > 0 && j + 1 < word.size()) {
+      ++skipped;
+    } else {
+      return false;
+    }
+  }
+  return i == read.size() && skipped > 0;
+}
+
 } // namespace
 
 bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other) {
@@ -84,6 +105,17 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
       bool han = is_chinese(it->text);
       chinese += han;
       (chinese == 0 ? before : after) += han ? "" : it->text;
+    }
+    // A Latin word the Chinese model read without the marks inside it.
+    bool marks_dropped = chinese == 0 && lacks_inner_marks(before, word.text);
+    if (marks_dropped &&
+        std::none_of(last, symbols.end(), [&](const ReadSymbol &s) { return across(s, word); })) {
+      ReadSymbol replacement{word.text, first->left, first->top, word.right, first->bottom, true};
+      replacement.starts_word = first->starts_word;
+      first = symbols.erase(first, last);
+      symbols.insert(first, replacement);
+      changed = true;
+      continue;
     }
     if (first == last || chinese != 1 || before.size() + after.size() >= word.text.size() ||
         word.text.compare(0, before.size(), before) != 0 ||

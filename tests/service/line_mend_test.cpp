@@ -262,6 +262,28 @@ TEST(LatinWordsTest, EnglishWordReplacesTheChineseCharacterReadForPartOfIt) {
   }
 }
 
+TEST(LatinWordsTest, MarksInsideAWordThatTheChineseModelDroppedAreTakenFromTheEnglishWord) {
+  struct Case {
+    const char *kept;
+    LatinWord word;
+    const char *mended;
+  } cases[] = {
+      {"连接 WiFi", {"Wi-Fi", 30, 70, 96}, "连接 Wi-Fi"},
+      {"文件 finaldocx 已", {"final.docx", 30, 120, 95}, "文件 final.docx 已"},
+      {"安装 Nodejs", {"Node.js", 30, 90, 93}, "安装 Node.js"},
+      {"连接 WiFi", {"Wi-Fl", 30, 70, 96}, "连接 WiFi"},   // another word
+      {"版本 v2", {"v2.", 30, 50, 96}, "版本 v2"},         // a mark at the end
+      {"连接 WiFi", {"Wi-Fi", 30, 70, 60}, "连接 WiFi"},   // unsure
+      {"连接 Wi-Fi", {"Wi-Fi", 30, 80, 96}, "连接 Wi-Fi"}, // nothing dropped
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.mended);
+    std::vector<ReadSymbol> kept = symbols_in_a_row(c.kept);
+    put_latin_words(kept, kept, {c.word});
+    EXPECT_EQ(text_of(kept), c.mended);
+  }
+}
+
 TEST(LatinWordsTest, ClosingMarkOnlyTheOtherModelReadIsKept) {
   struct Case {
     const char *kept, *other, *merged;
