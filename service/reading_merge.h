@@ -29,7 +29,9 @@ struct LatinWord {
 // across it when a Chinese model read a Latin letter there and the kept
 // symbols there are one Chinese character with Latin text around it that
 // begins and ends the word as the English model read it: the character
-// stands for the letters in between. True when anything changed.
+// stands for the letters in between. It also replaces kept Latin text that
+// is the English word with marks inside it left out ("WiFi" for "Wi-Fi",
+// "Nodejs" for "Node.js"). True when anything changed.
 bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &evidence,
                      const std::vector<LatinWord> &words);
 
