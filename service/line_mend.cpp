@@ -168,7 +168,7 @@ void mend_euro(std::u32string &text) {
   }
 }
 
-// "26°C", "26 'C", "26%C", "26C" in a Chinese line: degrees Celsius.
+// "26°C", "26 'C", "26%C", "26YC", "26C" in a Chinese line: degrees Celsius.
 void mend_celsius(std::u32string &text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (!is_digit(text[i]))
@@ -177,7 +177,7 @@ void mend_celsius(std::u32string &text) {
     std::size_t mark = j;
     char32_t m = at(text, j);
     if (m == U'°' || m == U'"' || m == U'\'' || m == U'”' || m == U'“' || m == U'*' || m == U'º' ||
-        m == U'’' || m == U'o' || m == U'%')
+        m == U'’' || m == U'o' || m == U'%' || m == U'Y')
       ++j;
     // "3C产品" is a word, not a temperature.
     if ((at(text, j) != U'C' && at(text, j) != U'c') || is_latin(at(text, j + 1)) ||

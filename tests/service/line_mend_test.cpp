@@ -31,6 +31,7 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"温度 -5\"C ~ 38°C", "温度 -5℃ ~ 38℃"},
       {"室外温度 26C", "室外温度 26℃"},
       {"温度 -1%C ~ 21%C", "温度 -1℃ ~ 21℃"}, // the ring read as a per cent sign
+      {"温度-6YC ~ 8YC", "温度-6℃ ~ 8℃"},     // or as a Y
       {"3C 产品", "3C 产品"},                 // then a word, not a temperature
       {"Size 5C", "Size 5C"},                 // an English line keeps what it reads
       // The sum decides the sign.
