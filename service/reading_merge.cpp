@@ -73,7 +73,70 @@ bool lacks_inner_marks(const std::string &read, const std::string &word) {
   return i == read.size() && skipped > 0;
 }
 
+bool is_han_character(const ReadSymbol &s) {
+  std::u32string text = utf8_to_u32(s.text);
+  return text.size() == 1 && is_cjk(text[0]) && !is_fullwidth_punctuation(text[0]);
+}
+
+// Pairs of positions (a, b) of the characters the two readings hold
+// differently, where a stretch between characters both read alike has as
+// many characters on both sides.
+std::vector<std::pair<std::size_t, std::size_t>> substitutions(const std::vector<ReadSymbol> &a,
+                                                               const std::vector<ReadSymbol> &b) {
+  // Longest common subsequence of the two readings.
+  std::size_t n = a.size(), m = b.size();
+  std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      common[i][j] = a[i].text == b[j].text ? common[i + 1][j + 1] + 1
+                                            : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::size_t i = 0, j = 0, gap_i = 0, gap_j = 0;
+  auto close_gap = [&] {
+    if (i - gap_i == j - gap_j) {
+      for (std::size_t k = 0; k < i - gap_i; ++k)
+        pairs.emplace_back(gap_i + k, gap_j + k);
+    }
+  };
+  while (i < n && j < m) {
+    if (a[i].text == b[j].text) {
+      close_gap();
+      ++i, ++j;
+      gap_i = i, gap_j = j;
+    } else if (common[i + 1][j] >= common[i][j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  i = n, j = m;
+  close_gap();
+  return pairs;
+}
+
 } // namespace
+
+bool take_characters_that_make_words(std::vector<ReadSymbol> &kept,
+                                     const std::vector<ReadSymbol> &other,
+                                     const std::function<bool(const std::string &)> &is_word) {
+  auto makes_word = [&](std::size_t i, const std::string &text) {
+    bool left = i > 0 && is_han_character(kept[i - 1]) && is_word(kept[i - 1].text + text);
+    bool right =
+        i + 1 < kept.size() && is_han_character(kept[i + 1]) && is_word(text + kept[i + 1].text);
+    return left || right;
+  };
+  bool changed = false;
+  for (auto [i, j] : substitutions(kept, other)) {
+    if (!is_han_character(kept[i]) || !is_han_character(other[j]) || makes_word(i, kept[i].text) ||
+        !makes_word(i, other[j].text))
+      continue;
+    kept[i].text = other[j].text;
+    changed = true;
+  }
+  return changed;
+}
 
 bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other) {
   if (kept.empty() || other.empty() || is_closing_mark(kept.back().text))

@@ -8,6 +8,7 @@
 // letters too, the English model's word is put in place of what was read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,14 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
 // other reading ends in one, surely read and to the right of the kept
 // reading's last character, the mark is added. True when it is.
 bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other);
+
+// The two Chinese models' readings of one cut, character against character:
+// where they read a Chinese character differently, the kept one makes no
+// two-character word of the dictionary with either Chinese neighbour and the
+// other one does (畏朗 against 晴朗, 区城 against 区域), the other is taken.
+// True when anything changed.
+bool take_characters_that_make_words(std::vector<ReadSymbol> &kept,
+                                     const std::vector<ReadSymbol> &other,
+                                     const std::function<bool(const std::string &)> &is_word);
 
 } // namespace ocr_service

@@ -285,6 +285,13 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
   bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
   if (accurate && chinese && source != english_.get())
     changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
+  if (second_opinion && source != english_.get()) {
+    tesseract::TessBaseAPI &other = source == chinese_.get() ? *han_script_ : *chinese_;
+    auto is_word = [this](const std::string &word) {
+      return chinese_->IsValidWord(word.c_str()) != 0;
+    };
+    changed = take_characters_that_make_words(symbols, symbols_of(other), is_word) || changed;
+  }
   changed = mend_symbol_shapes(ink, symbols) || changed;
   if (changed)
     reading = text_of(symbols);
