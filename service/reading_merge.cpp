@@ -138,6 +138,21 @@ bool take_characters_that_make_words(std::vector<ReadSymbol> &kept,
   return changed;
 }
 
+bool has_stray_character(const std::vector<ReadSymbol> &symbols,
+                         const std::function<bool(const std::string &)> &is_word) {
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (!is_han_character(symbols[i]))
+      continue;
+    bool left = i > 0 && is_han_character(symbols[i - 1]);
+    bool right = i + 1 < symbols.size() && is_han_character(symbols[i + 1]);
+    if ((left || right) && !is_word(symbols[i].text) &&
+        !(left && is_word(symbols[i - 1].text + symbols[i].text)) &&
+        !(right && is_word(symbols[i].text + symbols[i + 1].text)))
+      return true;
+  }
+  return false;
+}
+
 bool keep_closing_mark(std::vector<ReadSymbol> &kept, const std::vector<ReadSymbol> &other) {
   if (kept.empty() || other.empty() || is_closing_mark(kept.back().text))
     return false;

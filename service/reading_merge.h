@@ -51,4 +51,10 @@ bool take_characters_that_make_words(std::vector<ReadSymbol> &kept,
                                      const std::vector<ReadSymbol> &other,
                                      const std::function<bool(const std::string &)> &is_word);
 
+// True when the reading holds a Chinese character next to another that
+// makes a two-character word of the dictionary with neither of its Chinese
+// neighbours: a character worth a second model's look.
+bool has_stray_character(const std::vector<ReadSymbol> &symbols,
+                         const std::function<bool(const std::string &)> &is_word);
+
 } // namespace ocr_service

@@ -266,6 +266,21 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
   bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
   if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
     source = han_script_.get();
+  // A sure cell may still hold a character that makes no word with its
+  // neighbours (畏朗): the Han-script model reads it too, for the word
+  // check below, but its reading is not taken as a whole.
+  auto is_word = [this](const std::string &word) {
+    return chinese_->IsValidWord(word.c_str()) != 0;
+  };
+  bool word_check = second_opinion;
+  if (accurate && chinese && han_script_ && !second_opinion &&
+      has_stray_character(symbols_of(*source), is_word)) {
+    std::string other;
+    float other_confidence = 0;
+    han_script_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    read_line(*han_script_, cut, other, other_confidence);
+    word_check = true;
+  }
   bool english_read = false;
   if (accurate && chinese && mostly_latin(reading)) {
     std::string latin;
@@ -285,11 +300,8 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
   bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
   if (accurate && chinese && source != english_.get())
     changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
-  if (second_opinion && source != english_.get()) {
+  if (word_check && source != english_.get()) {
     tesseract::TessBaseAPI &other = source == chinese_.get() ? *han_script_ : *chinese_;
-    auto is_word = [this](const std::string &word) {
-      return chinese_->IsValidWord(word.c_str()) != 0;
-    };
     changed = take_characters_that_make_words(symbols, symbols_of(other), is_word) || changed;
   }
   changed = mend_symbol_shapes(ink, symbols) || changed;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace ocr_service {
 namespace {
 
@@ -282,6 +284,30 @@ TEST(LatinWordsTest, MarksInsideAWordThatTheChineseModelDroppedAreTakenFromTheEn
     std::vector<ReadSymbol> kept = symbols_in_a_row(c.kept);
     put_latin_words(kept, kept, {c.word});
     EXPECT_EQ(text_of(kept), c.mended);
+  }
+}
+
+TEST(WordCheckTest, TheOtherModelsCharacterIsTakenWhereOnlyItMakesAWord) {
+  std::set<std::string> dictionary = {"晴朗", "天气", "区域", "选择", "的", "固件", "可用", "项目"};
+  auto is_word = [&](const std::string &w) { return dictionary.count(w) > 0; };
+  struct Case {
+    const char *kept, *other, *merged;
+    bool stray; // whether the kept reading holds a character worth the check
+  } cases[] = {
+      {"天气畏朗", "天气晴朗", "天气晴朗", true},
+      {"选择区城", "选择区域", "选择区域", true},
+      {"国件 v8 可用", "固件 v8 可用", "固件 v8 可用", true},
+      {"天气晴朗", "天气畏朗", "天气晴朗", false},  // the kept one makes the word
+      {"天气畏朗", "天气畏明", "天气畏朗", true},   // neither does
+      {"天气畏朗", "天气晴晴朗", "天气畏朗", true}, // not one for one
+      {"的项目", "的顶目", "的项目", false},        // a word of one character
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kept);
+    std::vector<ReadSymbol> kept = symbols_in_a_row(c.kept);
+    EXPECT_EQ(has_stray_character(kept, is_word), c.stray);
+    take_characters_that_make_words(kept, symbols_in_a_row(c.other), is_word);
+    EXPECT_EQ(text_of(kept), c.merged);
   }
 }
 
