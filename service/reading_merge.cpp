@@ -116,6 +116,33 @@ std::vector<std::pair<std::size_t, std::size_t>> substitutions(const std::vector
   return pairs;
 }
 
+// Digits and strokes the Chinese model reads for the letters they look like.
+bool looks_like_letter(char read, char letter) {
+  static const char *const kPairs[] = {"8B", "0O", "0D", "1I", "1l", "|I", "|l", "5S", "2Z", "6G"};
+  for (const char *pair : kPairs) {
+    if (pair[0] == read && pair[1] == letter)
+      return true;
+  }
+  return false;
+}
+
+// True when `read` is the word of letters `word` with one or more letters read
+// as the digit or stroke they look like ("US8" for "USB", "AP|" for "API").
+bool letters_read_as_digits(const std::string &read, const std::string &word) {
+  if (read.size() != word.size() ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return is_latin_letter(c); }))
+    return false;
+  bool any = false;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (read[i] == word[i])
+      continue;
+    if (!looks_like_letter(read[i], word[i]))
+      return false;
+    any = true;
+  }
+  return any;
+}
+
 } // namespace
 
 bool take_characters_that_make_words(std::vector<ReadSymbol> &kept,
@@ -184,8 +211,10 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
       chinese += han;
       (chinese == 0 ? before : after) += han ? "" : it->text;
     }
-    // A Latin word the Chinese model read without the marks inside it.
-    bool marks_dropped = chinese == 0 && lacks_inner_marks(before, word.text);
+    // A Latin word the Chinese model read without the marks inside it, or
+    // with a letter read as a digit.
+    bool marks_dropped = chinese == 0 && (lacks_inner_marks(before, word.text) ||
+                                          letters_read_as_digits(before, word.text));
     if (marks_dropped &&
         std::none_of(last, symbols.end(), [&](const ReadSymbol &s) { return across(s, word); })) {
       ReadSymbol replacement{word.text, first->left, first->top, word.right, first->bottom, true};

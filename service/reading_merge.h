@@ -32,7 +32,8 @@ struct LatinWord {
 // begins and ends the word as the English model read it: the character
 // stands for the letters in between. It also replaces kept Latin text that
 // is the English word with marks inside it left out ("WiFi" for "Wi-Fi",
-// "Nodejs" for "Node.js"). True when anything changed.
+// "Nodejs" for "Node.js") or, for a word of letters, with letters read as
+// the digits they look like ("US8" for "USB"). True when anything changed.
 bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &evidence,
                      const std::vector<LatinWord> &words);
 

@@ -265,7 +265,7 @@ TEST(LatinWordsTest, EnglishWordReplacesTheChineseCharacterReadForPartOfIt) {
   }
 }
 
-TEST(LatinWordsTest, MarksInsideAWordThatTheChineseModelDroppedAreTakenFromTheEnglishWord) {
+TEST(LatinWordsTest, WordsTheChineseModelMisreadAsLatinAreTakenFromTheEnglishWord) {
   struct Case {
     const char *kept;
     LatinWord word;
@@ -278,6 +278,11 @@ TEST(LatinWordsTest, MarksInsideAWordThatTheChineseModelDroppedAreTakenFromTheEn
       {"版本 v2", {"v2.", 30, 50, 96}, "版本 v2"},         // a mark at the end
       {"连接 WiFi", {"Wi-Fi", 30, 70, 60}, "连接 WiFi"},   // unsure
       {"连接 Wi-Fi", {"Wi-Fi", 30, 80, 96}, "连接 Wi-Fi"}, // nothing dropped
+      // Letters read as the digits or strokes they look like.
+      {"接口 US8", {"USB", 30, 60, 95}, "接口 USB"},
+      {"AP| 密钥", {"API", 0, 30, 95}, "API 密钥"},
+      {"内存 166B", {"16GB", 30, 70, 95}, "内存 166B"}, // not a word of letters
+      {"型号 X7", {"XT", 30, 50, 95}, "型号 X7"},       // not a look-alike pair
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mended);
