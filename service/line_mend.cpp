@@ -337,6 +337,32 @@ void mend_version_commas(std::u32string &text) {
   }
 }
 
+bool is_hex_digit(char32_t c) {
+  return is_digit(c) || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
+}
+
+bool starts_word_at(const std::u32string &text, std::size_t i) {
+  return i == 0 || !(is_latin(text[i - 1]) || is_digit(text[i - 1]));
+}
+
+// Letters whose capital is the small letter drawn larger (c, s, x) are read
+// in either case; where the way such text is written is fixed, it is
+// written so: "0x" before hexadecimal digits, "Ctrl+" and "Shift+" in a
+// shortcut.
+void mend_letter_case(std::u32string &text) {
+  for (std::size_t i = 0; i + 3 < text.size(); ++i) {
+    if (text[i] == U'0' && text[i + 1] == U'X' && starts_word_at(text, i) &&
+        is_hex_digit(text[i + 2]) && is_hex_digit(text[i + 3]))
+      text[i + 1] = U'x';
+  }
+  for (std::u32string key : {U"ctrl+", U"shift+"}) {
+    for (std::size_t i = text.find(key); i != std::u32string::npos; i = text.find(key, i + 1)) {
+      if (starts_word_at(text, i))
+        text[i] = static_cast<char32_t>(text[i] - U'a' + U'A');
+    }
+  }
+}
+
 } // namespace
 
 bool is_noise_line(std::string_view line, float confidence) {
@@ -364,6 +390,7 @@ std::string mend_symbols(std::string_view line) {
   mend_marks(text);
   mend_open_parenthesis(text);
   mend_version_commas(text);
+  mend_letter_case(text);
   if (chinese) {
     mend_celsius(text);
     mend_euro(text);

@@ -29,6 +29,13 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"现价 ¥￥5469", "现价 ￥5469"}, // one sign read twice
       {"¥ ￥ 12", "￥12"},
       {"价格：¥ 兰 3492", "价格：￥3492"},
+      // Letter case where the way of writing is fixed.
+      {"错误代码 0X80070005", "错误代码 0x80070005"},
+      {"按 ctrl+V 粘贴", "按 Ctrl+V 粘贴"},
+      {"Press ctrl+shift+S", "Press Ctrl+Shift+S"},
+      {"0X", "0X"},
+      {"A0XFF", "A0XFF"}, // inside a word
+      {"control+", "control+"},
       // Degrees Celsius in a Chinese line.
       {"温度 -5\"C ~ 38°C", "温度 -5℃ ~ 38℃"},
       {"室外温度 26C", "室外温度 26℃"},
