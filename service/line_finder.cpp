@@ -311,24 +311,44 @@ std::vector<TextLineBox> TextLineBox::cells() const {
   return out;
 }
 
-GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height) {
-  int left = std::clamp(line.left, 0, image.width),
-      right = std::clamp(line.right, left, image.width);
-  int top = std::clamp(line.top, 0, image.height),
-      bottom = std::clamp(line.bottom, top, image.height);
+namespace {
+
+// The line's rectangle inside the picture.
+TextLineBox clamped(const GreyImage &image, const TextLineBox &line) {
+  TextLineBox box;
+  box.left = std::clamp(line.left, 0, image.width);
+  box.right = std::clamp(line.right, box.left, image.width);
+  box.top = std::clamp(line.top, 0, image.height);
+  box.bottom = std::clamp(line.bottom, box.top, image.height);
+  return box;
+}
+
+std::array<std::size_t, 256> histogram_of(const GreyImage &image, const TextLineBox &box) {
   std::array<std::size_t, 256> histogram{};
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x)
+  for (int y = box.top; y < box.bottom; ++y) {
+    for (int x = box.left; x < box.right; ++x)
       ++histogram[image.at(x, y)];
   }
-  auto ground = static_cast<std::uint8_t>(
-      std::max_element(histogram.begin() + 128, histogram.end()) - histogram.begin());
-  int h = bottom - top;
+  return histogram;
+}
+
+// The commonest light grey: the line's ground.
+int ground_of(const std::array<std::size_t, 256> &histogram) {
+  return static_cast<int>(std::max_element(histogram.begin() + 128, histogram.end()) -
+                          histogram.begin());
+}
+
+} // namespace
+
+GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height) {
+  TextLineBox box = clamped(image, line);
+  auto ground = static_cast<std::uint8_t>(ground_of(histogram_of(image, box)));
+  int h = box.height();
   int margin_y = std::max(4, h / 3), margin_x = std::max(6, h / 2);
-  GreyImage out(right - left + 2 * margin_x, h + 2 * margin_y, ground);
-  for (int y = top; y < bottom; ++y) {
-    std::copy_n(&image.pixels[static_cast<std::size_t>(y) * image.width + left], right - left,
-                &out.at(margin_x, y - top + margin_y));
+  GreyImage out(box.width() + 2 * margin_x, h + 2 * margin_y, ground);
+  for (int y = box.top; y < box.bottom; ++y) {
+    std::copy_n(&image.pixels[static_cast<std::size_t>(y) * image.width + box.left], box.width(),
+                &out.at(margin_x, y - box.top + margin_y));
   }
   double factor =
       h > 0 ? std::clamp(static_cast<double>(target_height) / h, 1.0, kMaxLineUpscale) : 1.0;
@@ -336,17 +356,8 @@ GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_h
 }
 
 bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line) {
-  int left = std::clamp(line.left, 0, image.width),
-      right = std::clamp(line.right, left, image.width);
-  int top = std::clamp(line.top, 0, image.height),
-      bottom = std::clamp(line.bottom, top, image.height);
-  std::array<std::size_t, 256> histogram{};
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x)
-      ++histogram[image.at(x, y)];
-  }
-  int ground = static_cast<int>(std::max_element(histogram.begin() + 128, histogram.end()) -
-                                histogram.begin());
+  std::array<std::size_t, 256> histogram = histogram_of(image, clamped(image, line));
+  int ground = ground_of(histogram);
   int ink = static_cast<int>(
       std::find_if(histogram.begin(), histogram.end(), [](std::size_t n) { return n > 0; }) -
       histogram.begin());
