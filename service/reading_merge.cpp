@@ -10,6 +10,7 @@ namespace {
 // Below this, the English model's word may be its reading of Chinese.
 constexpr float kSureWord = 85;
 constexpr float kSureMark = 85;
+constexpr std::size_t kMaxComparedPairs = 250000;
 
 bool is_latin_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -83,8 +84,11 @@ bool is_han_character(const ReadSymbol &s) {
 // many characters on both sides.
 std::vector<std::pair<std::size_t, std::size_t>> substitutions(const std::vector<ReadSymbol> &a,
                                                                const std::vector<ReadSymbol> &b) {
-  // Longest common subsequence of the two readings.
+  // Longest common subsequence of the two readings; a line is a few dozen
+  // characters, and one of thousands is not compared at all.
   std::size_t n = a.size(), m = b.size();
+  if (n * m > kMaxComparedPairs)
+    return {};
   std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
@@ -213,9 +217,9 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
     }
     // A Latin word the Chinese model read without the marks inside it, or
     // with a letter read as a digit.
-    bool marks_dropped = chinese == 0 && (lacks_inner_marks(before, word.text) ||
+    bool latin_misread = chinese == 0 && (lacks_inner_marks(before, word.text) ||
                                           letters_read_as_digits(before, word.text));
-    if (marks_dropped &&
+    if (latin_misread &&
         std::none_of(last, symbols.end(), [&](const ReadSymbol &s) { return across(s, word); })) {
       ReadSymbol replacement{word.text, first->left, first->top, word.right, first->bottom, true};
       replacement.starts_word = first->starts_word;
