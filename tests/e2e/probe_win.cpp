@@ -354,6 +354,10 @@ void send_lines(const std::string &text) {
 }
 
 void pixel(HWND hwnd, int x, int y) {
+  // What the window shows once the paints a handler asked for are done: a
+  // press answers when its handler ends, and the repaint it caused may still
+  // wait in the window's queue on a busy machine.
+  RedrawWindow(GetAncestor(hwnd, GA_ROOT), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   POINT at{x, y};
   ClientToScreen(hwnd, &at);
   HDC screen = GetDC(nullptr);
