@@ -16,6 +16,10 @@ bool is_latin_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 bool is_word(const LatinWord &word) {
   if (word.text.size() < 2 || word.confidence < kSureWord)
     return false;
@@ -130,21 +134,104 @@ bool looks_like_letter(char read, char letter) {
   return false;
 }
 
-// True when `read` is the word of letters `word` with one or more letters read
-// as the digit or stroke they look like ("US8" for "USB", "AP|" for "API").
+// True when `word` is a word of letters, or a number with its unit after it
+// ("16GB"), and `read` is it with one or more of those letters read as the
+// digit or stroke they look like ("US8" for "USB", "AP|" for "API", "166B"
+// for "16GB").
 bool letters_read_as_digits(const std::string &read, const std::string &word) {
-  if (read.size() != word.size() ||
-      !std::all_of(word.begin(), word.end(), [](char c) { return is_latin_letter(c); }))
+  std::size_t letters =
+      std::find_if(word.begin(), word.end(), [](char c) { return is_latin_letter(c); }) -
+      word.begin();
+  if (read.size() != word.size() || letters == word.size() ||
+      !std::all_of(word.begin(), word.begin() + letters, [](char c) { return is_digit(c); }) ||
+      !std::all_of(word.begin() + letters, word.end(), [](char c) { return is_latin_letter(c); }))
     return false;
   bool any = false;
   for (std::size_t i = 0; i < read.size(); ++i) {
     if (read[i] == word[i])
       continue;
-    if (!looks_like_letter(read[i], word[i]))
+    if (i < letters || !looks_like_letter(read[i], word[i]))
       return false;
     any = true;
   }
   return any;
+}
+
+// A signed number or a percentage ("+4%", "-12.5", "37%"), read surely.
+bool is_sure_number(const LatinWord &word) {
+  const std::string &t = word.text;
+  if (word.confidence < kSureWord || t.empty())
+    return false;
+  bool sign = t[0] == '+' || t[0] == '-';
+  bool percent = t.back() == '%';
+  std::size_t begin = sign, end = t.size() - percent;
+  if ((!sign && !percent) || begin >= end || !is_digit(t[begin]) || !is_digit(t[end - 1]))
+    return false;
+  return std::all_of(t.begin() + begin, t.begin() + end,
+                     [](char c) { return is_digit(c) || c == '.' || c == ','; });
+}
+
+// True when `read` is the number `word` with some of its digits read as
+// letters or marks and none as digits ("+d&%" for "+4%").
+bool digits_read_as_letters(const std::string &read, const std::string &number) {
+  std::size_t prefix = 0;
+  while (prefix < read.size() && prefix < number.size() && read[prefix] == number[prefix])
+    ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < read.size() - prefix && suffix < number.size() - prefix &&
+         read[read.size() - 1 - suffix] == number[number.size() - 1 - suffix])
+    ++suffix;
+  std::string read_middle = read.substr(prefix, read.size() - prefix - suffix);
+  std::string number_middle = number.substr(prefix, number.size() - prefix - suffix);
+  return !number_middle.empty() &&
+         std::any_of(number_middle.begin(), number_middle.end(), is_digit) &&
+         std::any_of(read_middle.begin(), read_middle.end(), is_latin_letter) &&
+         std::all_of(read_middle.begin(), read_middle.end(),
+                     [](char c) { return c > ' ' && c <= '~' && !is_digit(c); });
+}
+
+// Marks a word may end with ("16GB," before a Chinese comma): they are left
+// as the Chinese model read them.
+bool is_end_mark(const std::string &text) {
+  static const char *const kMarks[] = {",", ".", ";", ":", "!", "?",
+                                       "，", "。", "；", "：", "！", "？", "、"};
+  return std::find(std::begin(kMarks), std::end(kMarks), text) != std::end(kMarks);
+}
+
+// The symbols from `first` to `end` made to read `text`: only those that
+// differ from it are replaced, so that the characters read alike keep their
+// boxes (and a sign among them can still be told by its shape).
+void replace_differing(std::vector<ReadSymbol> &symbols, std::vector<ReadSymbol>::iterator first,
+                       std::vector<ReadSymbol>::iterator end, const std::string &text,
+                       float confidence) {
+  auto from = first;
+  std::size_t prefix = 0;
+  while (from != end && text.compare(prefix, from->text.size(), from->text) == 0) {
+    prefix += from->text.size();
+    ++from;
+  }
+  auto to = end;
+  std::size_t suffix = 0;
+  while (to != from && prefix + suffix + std::prev(to)->text.size() <= text.size() &&
+         text.compare(text.size() - suffix - std::prev(to)->text.size(),
+                      std::prev(to)->text.size(), std::prev(to)->text) == 0) {
+    suffix += std::prev(to)->text.size();
+    --to;
+  }
+  std::string differing = text.substr(prefix, text.size() - prefix - suffix);
+  ReadSymbol middle = from != end ? *from : *std::prev(from);
+  middle.text = differing;
+  if (from != to) {
+    middle.left = from->left;
+    middle.right = std::prev(to)->right;
+  } else {
+    middle.left = middle.right = from != first ? std::prev(from)->right : first->left;
+  }
+  middle.starts_word = from == first && first->starts_word;
+  middle.confidence = confidence;
+  auto at = symbols.erase(from, to);
+  if (!differing.empty())
+    symbols.insert(at, middle);
 }
 
 } // namespace
@@ -200,7 +287,12 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
                      const std::vector<LatinWord> &words) {
   bool changed = false;
   for (const LatinWord &word : words) {
-    if (!is_word(word) || !saw_latin(evidence, word))
+    // The word without the marks it ends with ("16GB," has a comma).
+    std::string core = word.text;
+    while (core.size() > 1 && is_end_mark(core.substr(core.size() - 1)))
+      core.pop_back();
+    bool number = is_sure_number({core, word.left, word.right, word.confidence});
+    if ((!is_word(word) && !number) || !saw_latin(evidence, word))
       continue;
     auto first = std::find_if(symbols.begin(), symbols.end(),
                               [&](const ReadSymbol &s) { return across(s, word); });
@@ -215,19 +307,40 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
       chinese += han;
       (chinese == 0 ? before : after) += han ? "" : it->text;
     }
-    // A Latin word the Chinese model read without the marks inside it, or
-    // with a letter read as a digit.
-    bool latin_misread = chinese == 0 && (lacks_inner_marks(before, word.text) ||
-                                          letters_read_as_digits(before, word.text));
-    if (latin_misread &&
+    // A Latin word the Chinese model read without the marks inside it or
+    // with a letter read as a digit, or a number with digits read as
+    // letters. The character boxes are rough: a Chinese neighbour may lie
+    // partly across the word, and is no part of it. The marks the word ends
+    // with stay as they were read.
+    auto begin = first;
+    while (begin != last && is_chinese(begin->text))
+      ++begin;
+    auto latin_end = last;
+    while (latin_end != begin && is_chinese(std::prev(latin_end)->text))
+      --latin_end;
+    auto end = latin_end;
+    while (end != begin && is_end_mark(std::prev(end)->text))
+      --end;
+    std::string read;
+    bool latin_only = true;
+    for (auto it = begin; it != end; ++it) {
+      read += it->text;
+      latin_only = latin_only && !is_chinese(it->text);
+    }
+    bool misread = latin_only && begin != end &&
+                   (number ? digits_read_as_letters(read, core)
+                           : lacks_inner_marks(read, core) || letters_read_as_digits(read, core));
+    // A mark left out of the word has to end the word as read.
+    bool ends_word = end == latin_end || latin_end == symbols.end() || latin_end->starts_word ||
+                     is_chinese(latin_end->text) || is_end_mark(latin_end->text);
+    if (misread && ends_word &&
         std::none_of(last, symbols.end(), [&](const ReadSymbol &s) { return across(s, word); })) {
-      ReadSymbol replacement{word.text, first->left, first->top, word.right, first->bottom, true};
-      replacement.starts_word = first->starts_word;
-      first = symbols.erase(first, last);
-      symbols.insert(first, replacement);
+      replace_differing(symbols, begin, end, core, word.confidence);
       changed = true;
       continue;
     }
+    if (number)
+      continue;
     if (first == last || chinese != 1 || before.size() + after.size() >= word.text.size() ||
         word.text.compare(0, before.size(), before) != 0 ||
         word.text.compare(word.text.size() - after.size(), after.size(), after) != 0 ||

@@ -288,8 +288,20 @@ TEST(LatinWordsTest, WordsTheChineseModelMisreadAsLatinAreTakenFromTheEnglishWor
       // Letters read as the digits or strokes they look like.
       {"接口 US8", {"USB", 30, 60, 95}, "接口 USB"},
       {"AP| 密钥", {"API", 0, 30, 95}, "API 密钥"},
-      {"内存 166B", {"16GB", 30, 70, 95}, "内存 166B"}, // not a word of letters
+      // A number's unit, with a Chinese neighbour's box partly across the
+      // word and the mark after it left as the Chinese model read it; the
+      // digits are not letters.
+      {"内存166B，硬盘", {"16GB,", 12, 70, 95}, "内存16GB，硬盘"},
+      {"尺寸 108O", {"1O8O", 30, 70, 95}, "尺寸 108O"},
+      // The mark the word ends with is inside the number as read.
+      {"版本 Y5.18,29", {"YS,", 30, 60, 95}, "版本 Y5.18,29"},
       {"型号 X7", {"XT", 30, 50, 95}, "型号 X7"},       // not a look-alike pair
+      // A signed number or a percentage with digits read as letters.
+      {"精度 +d&%", {"+4%", 30, 70, 90}, "精度 +4%"},
+      {"增长 3W", {"37%", 30, 50, 90}, "增长 37%"},
+      {"精度 +d&%", {"+4%", 30, 70, 60}, "精度 +d&%"}, // unsure
+      {"支持 3D", {"30", 30, 50, 95}, "支持 3D"},      // maybe a name, not a number
+      {"版本 v2.3", {"2.3", 30, 70, 95}, "版本 v2.3"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.mended);
@@ -297,6 +309,25 @@ TEST(LatinWordsTest, WordsTheChineseModelMisreadAsLatinAreTakenFromTheEnglishWor
     put_latin_words(kept, kept, {c.word});
     EXPECT_EQ(text_of(kept), c.mended);
   }
+}
+
+TEST(LatinWordsTest, CharactersReadAlikeKeepTheirBoxes) {
+  // The sign before the number stays a symbol of its own, where its shape
+  // can still be told (a plus over a bar is a plus-minus sign).
+  std::vector<ReadSymbol> kept = symbols_in_a_row("精度 +d&%");
+  put_latin_words(kept, kept, {{"+4%", 30, 70, 90}});
+  ASSERT_EQ(kept.size(), 5u);
+  EXPECT_EQ(kept[2].text, "+");
+  EXPECT_EQ(kept[2].left, 30);
+  EXPECT_EQ(kept[3].text, "4");
+  EXPECT_EQ(kept[3].left, 40);
+  EXPECT_EQ(kept[3].right, 60);
+  EXPECT_EQ(kept[4].text, "%");
+  // A mark the Chinese model left out is put between the letters around it.
+  kept = symbols_in_a_row("连接 WiFi");
+  put_latin_words(kept, kept, {{"Wi-Fi", 30, 70, 96}});
+  EXPECT_EQ(text_of(kept), "连接 Wi-Fi");
+  EXPECT_EQ(kept.size(), 7u);
 }
 
 TEST(WordCheckTest, TheOtherModelsCharacterIsTakenWhereOnlyItMakesAWord) {
