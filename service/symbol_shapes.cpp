@@ -6,6 +6,7 @@
 
 #include "service/image_prepare.h"
 #include "service/ink_components.h"
+#include "service/text_cleanup.h"
 
 namespace ocr_service {
 namespace {
@@ -35,6 +36,15 @@ bool read_as(std::string_view sign, const std::string &text) {
       return std::find(entry.read_as.begin(), entry.read_as.end(), text) != entry.read_as.end();
   }
   return false;
+}
+
+// A Chinese character read right before a digit: what the Chinese model
+// makes of a yen sign it does not know in that font (硅, 对, 芋).
+bool han_before_digit(const std::vector<ReadSymbol> &symbols, std::size_t i) {
+  std::u32string text = utf8_to_u32(symbols[i].text);
+  return text.size() == 1 && is_cjk(text[0]) && !is_fullwidth_punctuation(text[0]) &&
+         i + 1 < symbols.size() && !symbols[i + 1].text.empty() &&
+         symbols[i + 1].text[0] >= '0' && symbols[i + 1].text[0] <= '9';
 }
 
 bool read_as_any(const std::string &text) {
@@ -187,6 +197,57 @@ bool is_plus_over_bar(const Mask &mask, const Component &piece, const Body &body
   return y > gap && y < piece.bottom && (solid(y) || solid(y + 1));
 }
 
+// A yen sign: one piece as tall as a digit, open at the top in the middle
+// (the two arms of a Y), the arms meeting below the top third, then two
+// bars across an upright in the middle, the upright alone between and below
+// them (a serif face may stand it on a foot). 羊 and 半 have a bar high up;
+// 丫 has no bars.
+bool is_yen(const Mask &mask, const Component &piece, const Body &body) {
+  int w = piece.width(), h = piece.height();
+  if (h < 8 || 5 * h < 3 * body.height() || w > h || 2 * w < h)
+    return false;
+  int middle = piece.left + piece.right; // twice the middle column
+  auto wide = [&](int y) {
+    RowInk row = row_ink(mask, piece, y);
+    return 5 * row.count >= 3 * w && 5 * row.count >= 4 * row.width();
+  };
+  auto upright = [&](int y) {
+    RowInk row = row_ink(mask, piece, y);
+    return row.count > 0 && 2 * row.width() <= w &&
+           20 * std::abs(row.left + row.right - middle) <= 3 * 2 * w;
+  };
+  // A serif face stands the upright on a short foot.
+  auto foot = [&](int y) {
+    RowInk row = row_ink(mask, piece, y);
+    return 10 * row.width() <= 7 * w && 20 * std::abs(row.left + row.right - middle) <= 3 * 2 * w;
+  };
+  // The arms: the middle of the top quarter is clear.
+  for (int y = piece.top; y < piece.top + h / 4; ++y) {
+    for (int x = (middle - 1) / 2; x <= (middle + 2) / 2; ++x) {
+      if (mask.at(x, y))
+        return false;
+    }
+  }
+  int y = piece.top;
+  while (y <= piece.bottom && !wide(y))
+    ++y;
+  if (3 * (y - piece.top) < h)
+    return false; // a bar high up, or no bar at all
+  int bars = 0;
+  while (y <= piece.bottom) {
+    if (wide(y)) {
+      ++bars;
+      while (y <= piece.bottom && wide(y))
+        ++y;
+    } else if (upright(y) || (bars == 2 && 20 * (piece.bottom - y) < 3 * h && foot(y))) {
+      ++y;
+    } else {
+      return false;
+    }
+  }
+  return bars == 2;
+}
+
 // A sign found in the ink, and the column of its middle.
 struct Shape {
   std::string_view sign;
@@ -233,6 +294,8 @@ std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
       alone = k == i || pieces[k].right < pieces[i].left || pieces[k].left > pieces[i].right;
     if (alone && is_plus_over_bar(mask, pieces[i], body))
       shapes.push_back({"±", (pieces[i].left + pieces[i].right + 1) / 2, "+"});
+    else if (alone && is_yen(mask, pieces[i], body))
+      shapes.push_back({"￥", (pieces[i].left + pieces[i].right + 1) / 2});
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     for (std::size_t j = 0; j < pieces.size(); ++j) {
@@ -256,9 +319,11 @@ std::vector<Shape> shapes_of(const GreyImage &picture, const Mask &mask) {
 ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int reach) {
   ReadSymbol *nearest = nullptr;
   int best = reach + 1;
-  for (ReadSymbol &s : symbols) {
-    bool looks =
-        shape.only_read_as.empty() ? read_as(shape.sign, s.text) : s.text == shape.only_read_as;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    ReadSymbol &s = symbols[i];
+    bool looks = shape.sign == "￥" ? han_before_digit(symbols, i)
+                 : shape.only_read_as.empty() ? read_as(shape.sign, s.text)
+                                              : s.text == shape.only_read_as;
     int distance = std::abs((s.left + s.right) / 2 - shape.middle);
     if (looks && distance < best) {
       best = distance;
@@ -271,8 +336,12 @@ ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int r
 } // namespace
 
 bool mend_symbol_shapes(const GreyImage &picture, std::vector<ReadSymbol> &symbols) {
-  if (picture.empty() || std::none_of(symbols.begin(), symbols.end(),
-                                      [](const ReadSymbol &s) { return read_as_any(s.text); }))
+  bool yen = false;
+  for (std::size_t i = 0; i < symbols.size() && !yen; ++i)
+    yen = han_before_digit(symbols, i);
+  if (picture.empty() || (!yen && std::none_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+                            return read_as_any(s.text);
+                          })))
     return false;
   Mask mask = ink_of(picture, otsu_threshold(picture));
   int reach = body_of(mask).height();

@@ -27,8 +27,9 @@ struct ReadSymbol {
 // a separate bar is a plus-minus sign; a comma that is two like dots one
 // above the other is a colon, and one that is a small ring low on the line a
 // Chinese full stop; a 1 that is an upright over a dot is an exclamation
-// mark. Each sign found goes to the nearest symbol read as one
-// of its look-alikes. True when anything changed.
+// mark; a Y over two bars, read as a Chinese character before a number, is
+// a yen sign. Each sign found goes to the nearest symbol read as one of its
+// look-alikes. True when anything changed.
 bool mend_symbol_shapes(const GreyImage &picture, std::vector<ReadSymbol> &symbols);
 
 // The reading again: symbols joined, a space before each word but the first.

@@ -225,6 +225,38 @@ TEST_F(SymbolShapeTest, CrossOverABarIsPlusMinus) {
   }
 }
 
+TEST_F(SymbolShapeTest, YOverTwoBarsBeforeANumberIsAYenSign) {
+  struct Case {
+    const char *name;
+    std::vector<int> bars; // the bars' top rows
+    const char *read, *after, *mended;
+  } cases[] = {
+      {"yen read as 硅", {20, 25}, "硅", "7", "口口 ￥ 7"},
+      {"not before a number", {20, 25}, "硅", "口", "口口 硅 口"},
+      {"a bar high up, as in 羊", {12, 20}, "硅", "7", "口口 硅 7"},
+      {"no bars, as in 丫", {}, "硅", "7", "口口 硅 7"},
+  };
+  GreyImage clean = picture_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    picture_ = clean;
+    for (int y = 8; y < 19; ++y) { // the arms, meeting in the middle
+      int step = 6 * (y - 8) / 10;
+      fill(64 + step, y, 67 + step, y + 1);
+      fill(77 - step, y, 80 - step, y + 1);
+    }
+    fill(70, 18, 74, 32); // the upright
+    for (int top : c.bars)
+      fill(64, top, 80, top + 3);
+    std::vector<ReadSymbol> symbols = {{"口", 10, 8, 30, 32, true},
+                                       {"口", 40, 8, 60, 32, false},
+                                       {c.read, 66, 8, 82, 32, true},
+                                       {c.after, 100, 8, 120, 32, true}};
+    mend_symbol_shapes(picture_, symbols);
+    EXPECT_EQ(text_of(symbols), c.mended);
+  }
+}
+
 // Symbols ten pixels wide side by side, from a string of UTF-8 characters; a
 // space starts a word.
 std::vector<ReadSymbol> symbols_in_a_row(const std::string &text) {
