@@ -193,8 +193,8 @@ bool digits_read_as_letters(const std::string &read, const std::string &number) 
 // Marks a word may end with ("16GB," before a Chinese comma): they are left
 // as the Chinese model read them.
 bool is_end_mark(const std::string &text) {
-  static const char *const kMarks[] = {",", ".", ";", ":", "!", "?",
-                                       "，", "。", "；", "：", "！", "？", "、"};
+  static const char *const kMarks[] = {",",  ".",  ";",  ":",  "!",  "?", "，",
+                                       "。", "；", "：", "！", "？", "、"};
   return std::find(std::begin(kMarks), std::end(kMarks), text) != std::end(kMarks);
 }
 
@@ -213,8 +213,8 @@ void replace_differing(std::vector<ReadSymbol> &symbols, std::vector<ReadSymbol>
   auto to = end;
   std::size_t suffix = 0;
   while (to != from && prefix + suffix + std::prev(to)->text.size() <= text.size() &&
-         text.compare(text.size() - suffix - std::prev(to)->text.size(),
-                      std::prev(to)->text.size(), std::prev(to)->text) == 0) {
+         text.compare(text.size() - suffix - std::prev(to)->text.size(), std::prev(to)->text.size(),
+                      std::prev(to)->text) == 0) {
     suffix += std::prev(to)->text.size();
     --to;
   }

@@ -43,8 +43,8 @@ bool read_as(std::string_view sign, const std::string &text) {
 bool han_before_digit(const std::vector<ReadSymbol> &symbols, std::size_t i) {
   std::u32string text = utf8_to_u32(symbols[i].text);
   return text.size() == 1 && is_cjk(text[0]) && !is_fullwidth_punctuation(text[0]) &&
-         i + 1 < symbols.size() && !symbols[i + 1].text.empty() &&
-         symbols[i + 1].text[0] >= '0' && symbols[i + 1].text[0] <= '9';
+         i + 1 < symbols.size() && !symbols[i + 1].text.empty() && symbols[i + 1].text[0] >= '0' &&
+         symbols[i + 1].text[0] <= '9';
 }
 
 bool read_as_any(const std::string &text) {
@@ -211,15 +211,17 @@ bool is_yen(const Mask &mask, const Component &piece, const Body &body) {
     RowInk row = row_ink(mask, piece, y);
     return 5 * row.count >= 3 * w && 5 * row.count >= 4 * row.width();
   };
+  auto centred = [&](const RowInk &row) {
+    return 10 * std::abs(row.left + row.right - middle) <= 3 * w;
+  };
   auto upright = [&](int y) {
     RowInk row = row_ink(mask, piece, y);
-    return row.count > 0 && 2 * row.width() <= w &&
-           20 * std::abs(row.left + row.right - middle) <= 3 * 2 * w;
+    return row.count > 0 && 2 * row.width() <= w && centred(row);
   };
   // A serif face stands the upright on a short foot.
   auto foot = [&](int y) {
     RowInk row = row_ink(mask, piece, y);
-    return 10 * row.width() <= 7 * w && 20 * std::abs(row.left + row.right - middle) <= 3 * 2 * w;
+    return 10 * row.width() <= 7 * w && centred(row);
   };
   // The arms: the middle of the top quarter is clear.
   for (int y = piece.top; y < piece.top + h / 4; ++y) {
@@ -321,7 +323,7 @@ ReadSymbol *read_for(std::vector<ReadSymbol> &symbols, const Shape &shape, int r
   int best = reach + 1;
   for (std::size_t i = 0; i < symbols.size(); ++i) {
     ReadSymbol &s = symbols[i];
-    bool looks = shape.sign == "￥" ? han_before_digit(symbols, i)
+    bool looks = shape.sign == "￥"           ? han_before_digit(symbols, i)
                  : shape.only_read_as.empty() ? read_as(shape.sign, s.text)
                                               : s.text == shape.only_read_as;
     int distance = std::abs((s.left + s.right) / 2 - shape.middle);
@@ -339,9 +341,9 @@ bool mend_symbol_shapes(const GreyImage &picture, std::vector<ReadSymbol> &symbo
   bool yen = false;
   for (std::size_t i = 0; i < symbols.size() && !yen; ++i)
     yen = han_before_digit(symbols, i);
-  if (picture.empty() || (!yen && std::none_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
-                            return read_as_any(s.text);
-                          })))
+  if (picture.empty() ||
+      (!yen && std::none_of(symbols.begin(), symbols.end(),
+                            [](const ReadSymbol &s) { return read_as_any(s.text); })))
     return false;
   Mask mask = ink_of(picture, otsu_threshold(picture));
   int reach = body_of(mask).height();

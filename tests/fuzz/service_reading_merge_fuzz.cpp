@@ -32,9 +32,10 @@ private:
 
 // Texts the models return among Chinese: look-alikes of letters, digits,
 // marks and signs, Chinese characters, several characters at once, nothing.
-const char *const kTexts[] = {"1", "6", "8", "0", "5", "|", "B", "G", "S", "O", "I", "l",  "d",
-                              "&", "+", "%", ".", ",", "-", "，", "。", "、", "”", "内", "存",
-                              "虽", "晴", "朗", "畏", "硅", "￥", "土", "·", "16GB", "", "Wi", "Fi"};
+const char *const kTexts[] = {"1",  "6",  "8", "0",    "5",  "|",  "B",  "G",  "S",  "O",
+                              "I",  "l",  "d", "&",    "+",  "%",  ".",  ",",  "-",  "，",
+                              "。", "、", "”", "内",   "存", "虽", "晴", "朗", "畏", "硅",
+                              "￥", "土", "·", "16GB", "",   "Wi", "Fi"};
 
 std::vector<ocr_service::ReadSymbol> symbols_from(Input &in, int count) {
   std::vector<ocr_service::ReadSymbol> symbols;

@@ -327,7 +327,7 @@ TEST(LatinWordsTest, WordsTheChineseModelMisreadAsLatinAreTakenFromTheEnglishWor
       {"尺寸 108O", {"1O8O", 30, 70, 95}, "尺寸 108O"},
       // The mark the word ends with is inside the number as read.
       {"版本 Y5.18,29", {"YS,", 30, 60, 95}, "版本 Y5.18,29"},
-      {"型号 X7", {"XT", 30, 50, 95}, "型号 X7"},       // not a look-alike pair
+      {"型号 X7", {"XT", 30, 50, 95}, "型号 X7"}, // not a look-alike pair
       // A signed number or a percentage with digits read as letters.
       {"精度 +d&%", {"+4%", 30, 70, 90}, "精度 +4%"},
       {"增长 3W", {"37%", 30, 50, 90}, "增长 37%"},
