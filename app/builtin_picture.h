@@ -2,6 +2,6 @@
 // program (resources/about_card.jpg, drawn by resources/make_about_card.py).
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 const Bytes &builtin_picture();

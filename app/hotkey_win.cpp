@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/shortcuts.h"
-#include "runtime/fatal.h"
+#include "runtime/text/fatal.h"
 
 namespace {
 

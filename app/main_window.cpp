@@ -8,8 +8,8 @@
 #include "http/http_fetch.h"
 #include "ocr/ocr_protocol.h"
 #include "ocr/recognition.h"
-#include "runtime/codepage.h"
-#include "runtime/fatal.h"
+#include "runtime/text/codepage.h"
+#include "runtime/text/fatal.h"
 #include "json/json_object.h"
 
 namespace {

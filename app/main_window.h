@@ -2,7 +2,7 @@
 // two mode switches, and the handlers behind the buttons.
 #pragma once
 
-#include "runtime/window.h"
+#include "runtime/window/window.h"
 
 // The one main window of the program, made from its form on first use.
 Window &main_window();

@@ -13,9 +13,9 @@
 #include "app/shortcuts.h"
 #include "capture/capture_region.h"
 #include "ocr/ocr_protocol.h"
-#include "runtime/fatal.h"
-#include "runtime/picture.h"
-#include "runtime/win_handles.h"
+#include "runtime/handles/win_handles.h"
+#include "runtime/picture/picture.h"
+#include "runtime/text/fatal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "runtime/window.h"
+#include "runtime/window/window.h"
 
 // What the shortcuts reach of the main window.
 struct ShortcutTargets {

@@ -15,9 +15,9 @@
 
 #include "ocr/ocr_protocol.h"
 #include "ocr/upload_picture.h"
-#include "runtime/picture_palette.h"
-#include "runtime/picture_shrink.h"
-#include "runtime/window.h"
+#include "runtime/picture/picture_palette.h"
+#include "runtime/picture/picture_shrink.h"
+#include "runtime/window/window.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 inline constexpr int kBmpFileHeaderSize = 14;
 inline constexpr int kBmpInfoSize = 44; // BITMAPINFOHEADER and one colour entry

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/optional_args.h"
-#include "runtime/text.h"
+#include "runtime/text/optional_args.h"
+#include "runtime/text/text.h"
 
 // Freezes the primary screen, runs the overlay modally and returns once it is
 // gone: 1 when a region went to the clipboard, 0 when the user gave up.

@@ -9,8 +9,8 @@
 
 #include "capture/overlay_geometry.h"
 #include "capture/selection.h"
-#include "runtime/win_handles.h"
-#include "runtime/window.h"
+#include "runtime/handles/win_handles.h"
+#include "runtime/window/window.h"
 
 // Everything one run of the overlay uses, kept for the program's whole run
 // (zero at start): the selection model, which decides, and the drawing

@@ -4,8 +4,8 @@
 #include "capture/overlay_drawing_win.h"
 
 #include "capture/capture_state_win.h"
-#include "runtime/codepage.h"
-#include "runtime/fatal.h"
+#include "runtime/text/codepage.h"
+#include "runtime/text/fatal.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "capture/selection.h"
-#include "runtime/text.h"
-#include "runtime/window.h"
+#include "runtime/text/text.h"
+#include "runtime/window/window.h"
 
 // The eight handle squares of a normalised selection, inclusive, in index
 // order: top-left, top middle, top-right, left middle, right middle,

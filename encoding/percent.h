@@ -1,7 +1,7 @@
 // Percent-encoding of form values and its reverse.
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // The UTF-8 form of the text, percent-encoded for an
 // application/x-www-form-urlencoded body. Bytes 0x21..0x7E other than

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // An empty Text with room for capacity bytes, for appending to.
 Text reserve_text(std::size_t capacity);

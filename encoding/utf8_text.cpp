@@ -6,7 +6,7 @@
 
 #include "encoding/ascii_scan.h"
 #include "encoding/text_buffer.h"
-#include "runtime/codepage.h"
+#include "runtime/text/codepage.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // named explicitly, so the results do not depend on the system's locale.
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // The UTF-8 form of the text; when the text is empty, the UTF-8 form of
 // utf16 read as UTF-16LE code units (an odd last byte is ignored). Nothing

@@ -3,7 +3,7 @@
 // request to the next.
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // The name=value pairs of the raw response headers' "Set-Cookie: " lines, in
 // order, as cookie text.

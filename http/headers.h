@@ -2,7 +2,7 @@
 // with no separator after the last line.
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // The agent sent when the caller's headers name none.
 inline constexpr const char *kDefaultUserAgent =

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/optional_args.h"
-#include "runtime/text.h"
+#include "runtime/text/optional_args.h"
+#include "runtime/text/text.h"
 
 // Method indexes; any other value is taken as GET.
 enum HttpMethod : std::int32_t {

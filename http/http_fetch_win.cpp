@@ -14,8 +14,8 @@
 #include "http/headers.h"
 #include "http/http_fetch.h"
 #include "http/url.h"
-#include "runtime/codepage.h"
-#include "runtime/win_handles.h"
+#include "runtime/handles/win_handles.h"
+#include "runtime/text/codepage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // The text between the first left marker (searched from start, the first
 // byte when omitted) and the next right marker after it; empty when either

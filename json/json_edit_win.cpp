@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/codepage.h"
+#include "runtime/text/codepage.h"
 
 namespace {
 

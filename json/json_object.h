@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "runtime/automation.h"
-#include "runtime/text.h"
+#include "runtime/automation/automation.h"
+#include "runtime/text/text.h"
 
 class JsonObject {
 public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/codepage.h"
+#include "runtime/text/codepage.h"
 #include "json/json_grammar.h"
 
 extern const unsigned char json_object_script[];

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ocr/local_service.h"
-#include "runtime/win_handles.h"
+#include "runtime/handles/win_handles.h"
 
 namespace {
 

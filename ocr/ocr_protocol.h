@@ -4,7 +4,7 @@
 // LUMISCRIBE_API_KEY, LUMISCRIBE_SECRET_KEY).
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // Which recognition endpoint the mode switches choose.
 enum class RecognitionMode {

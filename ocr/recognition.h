@@ -3,7 +3,7 @@
 // switches choose, and every recognised line appended to the result box.
 #pragma once
 
-#include "runtime/window.h"
+#include "runtime/window/window.h"
 
 // The main window's controls the sequence reads and writes.
 struct RecognitionControls {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "runtime/codepage.h"
+#include "runtime/text/codepage.h"
 
 namespace {
 

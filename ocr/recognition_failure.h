@@ -3,7 +3,7 @@
 // picture in which the service found no text is no failure and is not told.
 #pragma once
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 // The message box's caption and the fixed parts of its texts, in UTF-8 as
 // the sources are written (the end-to-end tests check them too). The texts

@@ -4,7 +4,7 @@
 // its PNG is a fraction of that. Other pictures go as they are.
 #pragma once
 
-#include "runtime/window.h"
+#include "runtime/window/window.h"
 
 // `preview` is the picture box that shows `picture` already; its decoded
 // image is encoded, so the picture is decoded once per press. When the

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "service/image_decode.h"
+#include "service/picture/image_decode.h"
+#include "service/platform/stop_signal.h"
+#include "service/recognition/tesseract_engine.h"
 #include "service/server_program.h"
-#include "service/stop_signal.h"
-#include "service/tesseract_engine.h"
 
 namespace {
 

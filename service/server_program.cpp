@@ -5,13 +5,14 @@
 #include <memory>
 #include <thread>
 
-#include "service/certificate.h"
-#include "service/http_server.h"
-#include "service/ocr_service.h"
-#include "service/stop_signal.h"
-#include "service/token_issuer.h"
-#include "service/token_key.h"
-#include "service/worker_pool.h"
+#include "service/access/certificate.h"
+#include "service/access/token_issuer.h"
+#include "service/access/token_key.h"
+#include "service/front/http_server.h"
+#include "service/front/ocr_service.h"
+#include "service/front/worker_pool.h"
+#include "service/platform/state_files.h"
+#include "service/platform/stop_signal.h"
 
 namespace ocr_service {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "service/recognition_job.h"
+#include "service/recognition/recognition_job.h"
 #include "service/server_options.h"
 
 namespace ocr_service {

@@ -1,7 +1,7 @@
 // Linked into every test program: a fatal error ends the process under test
 // with its report on standard error (death tests read it there); no message
 // box waits for someone to press OK.
-#include "runtime/fatal.h"
+#include "runtime/text/fatal.h"
 
 namespace {
 

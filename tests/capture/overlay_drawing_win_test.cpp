@@ -5,7 +5,7 @@
 
 #include "capture/capture_state_win.h"
 #include "capture/overlay_drawing_win.h"
-#include "runtime/codepage.h"
+#include "runtime/text/codepage.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <sstream>
 #include <thread>
 
-#include "command_run_posix.h"
-#include "fake_engines.h"
-#include "test_server.h"
+#include "tests/service/support/command_run_posix.h"
+#include "tests/service/support/fake_engines.h"
+#include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "service/base64_decode.h"
-#include "service/form.h"
+#include "service/wire/base64_decode.h"
+#include "service/wire/form.h"
 #include "tests/e2e/capture_pictures.h"
 #include "tests/e2e/e2e_fixture.h"
 

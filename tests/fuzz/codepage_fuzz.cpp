@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/codepage.h"
+#include "runtime/text/codepage.h"
 
 namespace {
 

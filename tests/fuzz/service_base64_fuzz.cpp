@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "service/base64_decode.h"
+#include "service/wire/base64_decode.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "service/bmp_decoder.h"
+#include "service/picture/bmp_decoder.h"
 
 namespace {
 

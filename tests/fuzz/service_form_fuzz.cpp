@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "service/form.h"
+#include "service/wire/form.h"
 
 namespace {
 

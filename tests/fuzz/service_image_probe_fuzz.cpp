@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "service/image_probe.h"
+#include "service/picture/image_probe.h"
 
 namespace {
 

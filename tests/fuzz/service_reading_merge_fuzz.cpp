@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "service/grey_image.h"
-#include "service/reading_merge.h"
-#include "service/symbol_shapes.h"
+#include "service/picture/grey_image.h"
+#include "service/recognition/reading_merge.h"
+#include "service/recognition/symbol_shapes.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/codepage.h"
-#include "service/image_probe.h"
-#include "service/ocr_service.h"
+#include "runtime/text/codepage.h"
+#include "service/front/ocr_service.h"
+#include "service/picture/image_probe.h"
 #include "json/json_grammar.h"
 
 namespace {

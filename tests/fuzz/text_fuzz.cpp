@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace {
 

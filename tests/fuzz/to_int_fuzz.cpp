@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/text.h"
+#include "runtime/text/text.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Looks into a JsonObject's engine directly, past the object's own operations.
 #pragma once
 
-#include "runtime/automation.h"
+#include "runtime/automation/automation.h"
 #include "json/json_object.h"
 
 inline Text engine_eval_text(const JsonObject &document, const Text &script) {

@@ -21,9 +21,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "command_run_posix.h"
-#include "fake_engines.h"
-#include "test_server.h"
+#include "tests/service/support/command_run_posix.h"
+#include "tests/service/support/fake_engines.h"
+#include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
 namespace {

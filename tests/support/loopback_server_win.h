@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/win_handles.h"
+#include "runtime/handles/win_handles.h"
 
 namespace loopback {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../fake_engines.h"
+#include "service/platform/stop_signal.h"
 #include "service/server_program.h"
-#include "service/stop_signal.h"
+#include "tests/service/support/fake_engines.h"
 
 int main(int argc, char **argv) {
   using namespace ocr_service;

@@ -1,0 +1,133 @@
+#include "service/access/certificate.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "service/platform/state_files.h"
+
+namespace ocr_service {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct KeyDeleter {
+  void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+};
+struct CertDeleter {
+  void operator()(X509 *cert) const { X509_free(cert); }
+};
+struct ExtensionDeleter {
+  void operator()(X509_EXTENSION *extension) const { X509_EXTENSION_free(extension); }
+};
+struct BioDeleter {
+  void operator()(BIO *bio) const { BIO_free(bio); }
+};
+using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using CertPointer = std::unique_ptr<X509, CertDeleter>;
+
+// The server's strings are UTF-8 on every platform, whatever the system's
+// narrow encoding of file names is.
+fs::path path_of_utf8(const std::string &text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+std::string utf8_of_path(const fs::path &path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+constexpr long kTenYears = 10L * 365 * 24 * 3600;
+
+bool add_extension(X509 *cert, int nid, const char *value) {
+  X509V3_CTX context;
+  X509V3_set_ctx_nodb(&context);
+  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+  std::unique_ptr<X509_EXTENSION, ExtensionDeleter> extension(
+      X509V3_EXT_conf_nid(nullptr, &context, nid, value));
+  return extension && X509_add_ext(cert, extension.get(), -1) == 1;
+}
+
+CertPointer make_certificate(EVP_PKEY *key) {
+  CertPointer cert(X509_new());
+  if (!cert)
+    return nullptr;
+  unsigned char serial[8];
+  RAND_bytes(serial, sizeof serial);
+  serial[0] &= 0x7F;
+  BIGNUM *number = BN_bin2bn(serial, sizeof serial, nullptr);
+  bool ok = number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert.get()));
+  BN_free(number);
+  X509_NAME *name = X509_get_subject_name(cert.get());
+  ok =
+      ok && X509_set_version(cert.get(), 2) &&
+      X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) &&
+      X509_gmtime_adj(X509_getm_notAfter(cert.get()), kTenYears) &&
+      X509_set_pubkey(cert.get(), key) &&
+      X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char *>("Lumiscribe"), -1, -1,
+                                 0) &&
+      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                 reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0) &&
+      X509_set_issuer_name(cert.get(), name) &&
+      add_extension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost") &&
+      add_extension(cert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
+      X509_sign(cert.get(), key, EVP_sha256()) > 0;
+  return ok ? std::move(cert) : nullptr;
+}
+
+// The PEM text of whatever write puts into a memory buffer, or "".
+std::string pem_text(const std::function<bool(BIO *)> &write) {
+  std::unique_ptr<BIO, BioDeleter> buffer(BIO_new(BIO_s_mem()));
+  if (!buffer || !write(buffer.get()))
+    return "";
+  char *data = nullptr;
+  long size = BIO_get_mem_data(buffer.get(), &data);
+  return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : "";
+}
+
+} // namespace
+
+CertificateFiles ensure_certificate(const std::string &state_dir) {
+  CertificateFiles files;
+  fs::path dir = path_of_utf8(state_dir);
+  files.cert_file = utf8_of_path(dir / "ocr-server-cert.pem");
+  files.key_file = utf8_of_path(dir / "ocr-server-key.pem");
+  std::error_code error;
+  if (fs::exists(dir / "ocr-server-cert.pem", error) &&
+      fs::exists(dir / "ocr-server-key.pem", error))
+    return files;
+  fs::create_directories(dir, error);
+  if (error) {
+    files.error = "cannot create " + state_dir + ": " + error.message();
+    return files;
+  }
+  KeyPointer key(EVP_RSA_gen(2048));
+  CertPointer cert = key ? make_certificate(key.get()) : nullptr;
+  if (!cert) {
+    files.error = "cannot make a certificate";
+    return files;
+  }
+  std::string key_pem = pem_text([&](BIO *out) {
+    return PEM_write_bio_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  });
+  std::string cert_pem =
+      pem_text([&](BIO *out) { return PEM_write_bio_X509(out, cert.get()) == 1; });
+  std::string write_error;
+  bool ok = !key_pem.empty() && !cert_pem.empty() &&
+            write_state_file(files.key_file, key_pem, true, write_error) &&
+            write_state_file(files.cert_file, cert_pem, false, write_error);
+  if (!ok)
+    files.error = "cannot write the certificate in " + state_dir + ": " + write_error;
+  files.created = ok;
+  return files;
+}
+
+} // namespace ocr_service

@@ -1,0 +1,225 @@
+#include "service/front/http_server.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <chrono>
+
+#include "service/front/request_log.h"
+#include "service/wire/form.h"
+
+namespace ocr_service {
+namespace {
+
+// What the logger needs to know about the request this thread is serving:
+// httplib serves one request at a time per thread.
+thread_local std::chrono::steady_clock::time_point request_start;
+thread_local char request_error[48] = "0";
+
+void set_request_error(std::string_view error) {
+  std::size_t size = std::min(error.size(), sizeof request_error - 1);
+  error.copy(request_error, size);
+  request_error[size] = '\0';
+}
+
+constexpr std::size_t kBodyReserveBytes = 1u << 20;
+
+void send(httplib::Response &res, const HttpAnswer &answer) {
+  res.status = answer.status;
+  res.set_content(answer.body, "application/json; charset=utf-8");
+  set_request_error(answer.log_error);
+}
+
+std::optional<std::size_t> declared_length(const httplib::Request &req) {
+  if (!req.has_header("Content-Length"))
+    return std::nullopt;
+  std::string text = req.get_header_value("Content-Length");
+  std::size_t length = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error != std::errc() || end != text.data() + text.size())
+    return SIZE_MAX;
+  return length;
+}
+
+enum class BodyRead { whole, too_large, broken };
+
+// The body. A declared length over the limit is refused before any of the
+// body is read; a chunked body is read only up to the limit. A connection that
+// breaks off (or is cut off for taking too long) leaves the body unfinished.
+BodyRead read_body(const httplib::Request &req, const httplib::ContentReader &reader,
+                   std::string &body) {
+  auto length = declared_length(req);
+  if (length && *length > kMaxBodyBytes)
+    return BodyRead::too_large;
+  // What a client declares is not trusted with memory before it has sent it.
+  if (length)
+    body.reserve(std::min<std::size_t>(*length, kBodyReserveBytes));
+  bool too_large = false;
+  bool read = reader([&](const char *data, std::size_t size) {
+    if (body.size() + size > kMaxBodyBytes) {
+      too_large = true;
+      return false;
+    }
+    body.append(data, size);
+    return true;
+  });
+  if (too_large)
+    return BodyRead::too_large;
+  return read ? BodyRead::whole : BodyRead::broken;
+}
+
+// httplib takes route patterns as regular expressions; the paths hold dots.
+std::string exact_path(std::string_view path) {
+  std::string pattern;
+  for (char c : path) {
+    if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos)
+      pattern.push_back('\\');
+    pattern.push_back(c);
+  }
+  return pattern;
+}
+
+void refuse_large_body(OcrService &service, httplib::Response &res) {
+  send(res, service.error(ErrorCode::image_size));
+  // The rest of the body is still on its way; the connection cannot carry
+  // another request after it.
+  res.set_header("Connection", "close");
+}
+
+// The whole body, or false once the answer for a body that cannot be taken
+// is set. From here on the request is being answered, with no deadline.
+bool take_body(OcrService &service, const httplib::Request &req,
+               const httplib::ContentReader &reader, httplib::Response &res, std::string &body) {
+  switch (read_body(req, reader, body)) {
+  case BodyRead::whole:
+    ConnectionGuard::body_read();
+    return true;
+  case BodyRead::too_large:
+    refuse_large_body(service, res);
+    return false;
+  case BodyRead::broken:
+    // Nobody may be left to read it; the log says why the request ended.
+    send(res, service.error(ErrorCode::internal));
+    res.status = 408;
+    res.set_header("Connection", "close");
+    set_request_error("incomplete_body");
+    return false;
+  }
+  return false;
+}
+
+} // namespace
+
+HttpServer::HttpServer(OcrService &service, const std::string &cert_file,
+                       const std::string &key_file, const ConnectionLimits &limits)
+    : HttpServer(service, std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str()),
+                 limits) {
+  if (server_->is_valid())
+    guard_.watch(static_cast<httplib::SSLServer &>(*server_).ssl_context());
+}
+
+HttpServer::HttpServer(OcrService &service, const ConnectionLimits &limits)
+    : HttpServer(service, std::make_unique<httplib::Server>(), limits) {}
+
+HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
+                       const ConnectionLimits &limits)
+    : service_(service), guard_(limits), server_(std::move(server)) {
+  server_->new_task_queue = [this] { return guard_.make_queue(); };
+  // httplib writes a response's head and body separately; with Nagle's
+  // algorithm the body would wait for the peer's delayed acknowledgement,
+  // tens of milliseconds per request.
+  server_->set_tcp_nodelay(true);
+  server_->set_payload_max_length(kMaxBodyBytes);
+  server_->set_read_timeout(30);
+  server_->set_write_timeout(30);
+  server_->set_keep_alive_timeout(10);
+  // httplib closes a connection after five requests by default. A balancer
+  // in front then opens a new connection every five requests, each one through
+  // httplib's short listen backlog, and a client served directly pays for a
+  // TLS handshake as often.
+  server_->set_keep_alive_max_count(100);
+  add_routes();
+}
+
+HttpServer::~HttpServer() = default;
+
+bool HttpServer::valid() const {
+  return server_->is_valid();
+}
+
+void HttpServer::add_routes() {
+  using httplib::ContentReader, httplib::Request, httplib::Response;
+  server_->set_pre_routing_handler([](const Request &, Response &) {
+    request_start = std::chrono::steady_clock::now();
+    set_request_error("0");
+    ConnectionGuard::head_read();
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  server_->set_expect_100_continue_handler([this](const Request &req, Response &res) {
+    auto length = declared_length(req);
+    if (!length || *length <= kMaxBodyBytes)
+      return 100;
+    refuse_large_body(service_, res);
+    return res.status;
+  });
+  server_->Post(exact_path(kTokenPath),
+                [this](const Request &req, Response &res, const ContentReader &reader) {
+                  std::string body;
+                  if (take_body(service_, req, reader, res, body))
+                    send(res, service_.token(query_of(req.target), body));
+                });
+  for (auto [path, endpoint] :
+       {std::pair{kAccuratePath, Endpoint::accurate}, std::pair{kGeneralPath, Endpoint::general}}) {
+    server_->Post(exact_path(path), [this, endpoint = endpoint](const Request &req, Response &res,
+                                                                const ContentReader &reader) {
+      std::string body;
+      if (take_body(service_, req, reader, res, body))
+        send(res, service_.recognize(endpoint, query_of(req.target), body));
+    });
+  }
+  server_->Get("/healthz", [this](const Request &, Response &res) {
+    send(res, service_.health());
+    res.set_header("Cache-Control", "no-store");
+  });
+  server_->set_error_handler([this](const Request &, Response &res) {
+    // Unknown paths and methods. Answers of the endpoints themselves (the
+    // token exchange's 400 and 401) keep their own body.
+    if (!res.body.empty())
+      return;
+    if (res.status == 413)
+      return refuse_large_body(service_, res);
+    int status = res.status;
+    send(res, service_.error(ErrorCode::unsupported_method));
+    if (status != 404)
+      res.status = status;
+  });
+  server_->set_logger([](const Request &req, const Response &res) {
+    auto elapsed = std::chrono::steady_clock::now() - request_start;
+    long ms =
+        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    write_log_line(format_log_line(req.method.empty() ? "-" : req.method,
+                                   req.path.empty() ? "-" : req.path, res.status, request_error,
+                                   ms));
+    // A request that never reaches routing (an unreadable request line)
+    // is timed from the end of the one before.
+    request_start = std::chrono::steady_clock::now();
+    set_request_error("0");
+    ConnectionGuard::answered();
+  });
+}
+
+int HttpServer::bind(const std::string &host, int port) {
+  if (port == 0)
+    return server_->bind_to_any_port(host);
+  return server_->bind_to_port(host, port) ? port : -1;
+}
+
+bool HttpServer::run() {
+  return server_->listen_after_bind();
+}
+
+void HttpServer::stop() {
+  server_->stop();
+}
+
+} // namespace ocr_service

@@ -1,0 +1,49 @@
+// The HTTP front of the server: routes the three endpoints and the health
+// check to OcrService, bounds request bodies and the time a client may take to
+// send them, and logs every request. HTTPS as a rule; plain HTTP behind a
+// balancer that terminates TLS itself.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "service/access/connection_guard.h"
+#include "service/front/ocr_service.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace ocr_service {
+
+class HttpServer {
+public:
+  // limits: how many connections are served at once, from one address and
+  // in all, and how long a client may take to send a request.
+  // valid() is false when the certificate or key cannot be used.
+  HttpServer(OcrService &service, const std::string &cert_file, const std::string &key_file,
+             const ConnectionLimits &limits = {});
+  // Plain HTTP. The balancer in front bounds its clients' time and
+  // connections; here the cap on connections served at once holds, and those
+  // beyond it wait for a thread.
+  explicit HttpServer(OcrService &service, const ConnectionLimits &limits = {});
+  ~HttpServer();
+
+  bool valid() const;
+  // The port bound (port 0 picks a free one), or -1.
+  int bind(const std::string &host, int port);
+  // Serves until stop(); false when the server could not serve.
+  bool run();
+  void stop();
+
+private:
+  HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
+             const ConnectionLimits &limits);
+  void add_routes();
+
+  OcrService &service_;
+  ConnectionGuard guard_;
+  std::unique_ptr<httplib::Server> server_;
+};
+
+} // namespace ocr_service

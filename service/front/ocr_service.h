@@ -1,0 +1,52 @@
+// The protocol logic of the server, apart from HTTP and the engines: it takes
+// a request's path, query and body and gives the answer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "service/access/token_issuer.h"
+#include "service/recognition/recognition_job.h"
+#include "service/wire/protocol.h"
+
+namespace ocr_service {
+
+struct ClientCredentials {
+  std::string client_id;
+  std::string client_secret;
+};
+
+class OcrService {
+public:
+  OcrService(ClientCredentials credentials, TokenIssuer &tokens, JobRunner &runner);
+
+  // The token exchange; the fields may come in the query or in the body.
+  HttpAnswer token(std::string_view query, std::string_view body);
+  // A recognition request to kAccuratePath or kGeneralPath.
+  HttpAnswer recognize(Endpoint endpoint, std::string_view query, std::string_view body);
+
+  HttpAnswer error(ErrorCode code) { return recognition_error(code, next_log_id()); }
+  std::uint64_t next_log_id();
+
+  // For balancers and orchestrators: 200 while this server takes work, 503
+  // once it drains; never needs a token.
+  HttpAnswer health() const;
+  // From now on health() says the server is going away.
+  void start_draining() { draining_ = true; }
+  int in_flight() const { return in_flight_; }
+
+private:
+  std::variant<ErrorCode, RecognitionJob> read_job(std::string_view query, std::string_view body);
+
+  ClientCredentials credentials_;
+  TokenIssuer &tokens_;
+  JobRunner &runner_;
+  std::atomic<std::uint64_t> log_id_;
+  std::atomic<bool> draining_{false};
+  std::atomic<int> in_flight_{0}; // recognitions handed to the runner
+};
+
+} // namespace ocr_service

@@ -1,0 +1,29 @@
+#include "service/platform/connection_socket.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+namespace ocr_service {
+
+std::string peer_address(std::intptr_t socket) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (socket < 0 ||
+      getpeername(static_cast<int>(socket), reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    return "";
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&address)->sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+void cut_connection(std::intptr_t socket) {
+  if (socket >= 0)
+    shutdown(static_cast<int>(socket), SHUT_RDWR);
+}
+
+} // namespace ocr_service

@@ -1,0 +1,38 @@
+#include "service/platform/connection_socket.h"
+
+#include <winsock2.h>
+
+#include <ws2tcpip.h>
+
+namespace ocr_service {
+namespace {
+
+SOCKET handle_of(std::intptr_t socket) {
+  return socket < 0 ? INVALID_SOCKET : static_cast<SOCKET>(socket);
+}
+
+} // namespace
+
+std::string peer_address(std::intptr_t socket) {
+  SOCKET handle = handle_of(socket);
+  sockaddr_storage address{};
+  int size = sizeof address;
+  if (handle == INVALID_SOCKET ||
+      getpeername(handle, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+    return "";
+  char text[INET6_ADDRSTRLEN] = "";
+  if (address.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in *>(&address)->sin_addr, text, sizeof text);
+  } else if (address.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6 *>(&address)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+void cut_connection(std::intptr_t socket) {
+  SOCKET handle = handle_of(socket);
+  if (handle != INVALID_SOCKET)
+    shutdown(handle, SD_BOTH);
+}
+
+} // namespace ocr_service

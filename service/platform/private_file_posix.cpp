@@ -1,0 +1,53 @@
+#include "service/platform/private_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "service/platform/write_all_posix.h"
+
+namespace ocr_service {
+
+PrivateFileResult create_private_file(const std::string &path, const std::string &contents,
+                                      std::string &error) {
+  std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = "cannot create " + temporary + ": " + std::strerror(errno);
+    return PrivateFileResult::failed;
+  }
+  // The mode given to open() is narrowed by the umask, never widened; fchmod
+  // makes it exactly owner-only whatever the umask is.
+  bool written = ::fchmod(fd, 0600) == 0 && write_all(fd, contents);
+  int write_errno = errno;
+  ::close(fd);
+  if (!written) {
+    ::unlink(temporary.c_str());
+    error = "cannot write " + temporary + ": " + std::strerror(write_errno);
+    return PrivateFileResult::failed;
+  }
+  // link() fails when the name is taken, unlike rename(): a file another
+  // process made first is kept.
+  PrivateFileResult result = PrivateFileResult::created;
+  if (::link(temporary.c_str(), path.c_str()) != 0) {
+    if (errno == EEXIST) {
+      result = PrivateFileResult::exists;
+    } else {
+      error = "cannot create " + path + ": " + std::strerror(errno);
+      result = PrivateFileResult::failed;
+    }
+  }
+  ::unlink(temporary.c_str());
+  return result;
+}
+
+bool readable_by_others(const std::string &path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+} // namespace ocr_service

@@ -1,0 +1,419 @@
+#include "service/recognition/tesseract_engine.h"
+
+#include <omp.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "service/lines/image_prepare.h"
+#include "service/lines/line_finder.h"
+#include "service/lines/line_order.h"
+#include "service/picture/image_decode.h"
+#include "service/platform/environment.h"
+#include "service/recognition/characters.h"
+#include "service/recognition/line_mend.h"
+#include "service/recognition/reading_merge.h"
+#include "service/recognition/symbol_shapes.h"
+#include "service/recognition/text_cleanup.h"
+#include "service/wire/utf8.h"
+
+namespace ocr_service {
+namespace {
+
+std::unique_ptr<tesseract::TessBaseAPI> load_model(const std::string &tessdata_dir,
+                                                   const char *language) {
+  auto api = std::make_unique<tesseract::TessBaseAPI>();
+  // Tesseract's progress notes ("Estimating resolution ...") are not ours to log.
+  api->SetVariable("debug_file", null_device());
+  if (api->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), language,
+                tesseract::OEM_LSTM_ONLY) != 0)
+    throw std::runtime_error(std::string("cannot load the recognition model ") + language);
+  api->SetVariable("debug_file", null_device());
+  // The picture is already dark on light; trying each line inverted again
+  // costs time and, on screen text, finds nothing.
+  api->SetVariable("tessedit_do_invert", "0");
+  return api;
+}
+
+// The Han-script model only gives a second opinion: a server whose machine
+// lacks it reads with the other two models instead of refusing to start.
+std::unique_ptr<tesseract::TessBaseAPI> load_optional_model(const std::string &tessdata_dir,
+                                                            const char *language) {
+  try {
+    return load_model(tessdata_dir, language);
+  } catch (const std::runtime_error &) {
+    return nullptr;
+  }
+}
+
+// A reading of the Chinese model in which Chinese characters are few among
+// Latin letters: an English line with a ligature or two taken for Chinese
+// ("Se世ngs"), worth a second reading by the English model.
+bool mostly_latin(std::string_view text) {
+  int chinese = 0, other = 0;
+  for (char32_t c : utf8_to_u32(text)) {
+    if (is_han(c))
+      ++chinese;
+    else if (c > U' ')
+      ++other;
+  }
+  return chinese == 0 || (chinese == 1 && other >= 4);
+}
+
+std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI &api) {
+  std::vector<RecognizedLine> lines;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it)
+    return lines;
+  do {
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+    if (!text)
+      continue;
+    RecognizedLine line;
+    it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
+    line.text = text.get();
+    line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
+    lines.push_back(std::move(line));
+  } while (it->Next(tesseract::RIL_TEXTLINE));
+  return lines;
+}
+
+// The mean of the characters' confidences in the model's last reading. The
+// mean over words favours the model that splits a line into more words, and
+// the Han-script model makes a word of nearly every Chinese character.
+float character_confidence(tesseract::TessBaseAPI &api) {
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    return 0;
+  double sum = 0;
+  int characters = 0;
+  do {
+    sum += it->Confidence(tesseract::RIL_SYMBOL);
+    ++characters;
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return static_cast<float>(sum / characters);
+}
+
+void set_image(tesseract::TessBaseAPI &api, const GreyImage &image) {
+  api.SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
+}
+
+// One line cut out of the picture onto a clean margin: the model reads a line
+// badly when its rectangle is cut tight, and a wider rectangle would take in
+// the neighbouring lines.
+GreyImage line_image(const GreyImage &image, const RecognizedLine &line) {
+  int left = std::clamp(line.left, 0, image.width),
+      right = std::clamp(line.right, left, image.width);
+  int top = std::clamp(line.top, 0, image.height),
+      bottom = std::clamp(line.bottom, top, image.height);
+  int margin = std::max(8, (bottom - top) / 2);
+  GreyImage out(right - left + 2 * margin, bottom - top + 2 * margin);
+  for (int y = top; y < bottom; ++y) {
+    std::copy_n(&image.pixels[static_cast<std::size_t>(y) * image.width + left], right - left,
+                &out.at(margin, y - top + margin));
+  }
+  return out;
+}
+
+// The Chinese model runs words of Latin text together and mixes up letter
+// case ("CLick"); a line in which it found no Chinese is read again by the
+// English model, whose reading wins unless it is clearly less sure.
+void reread_latin_lines(tesseract::TessBaseAPI &english, const GreyImage &image,
+                        std::vector<RecognizedLine> &lines) {
+  english.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  for (RecognizedLine &line : lines) {
+    if (has_han(line.text) || line.right <= line.left || line.bottom <= line.top)
+      continue;
+    GreyImage cut = line_image(image, line);
+    set_image(english, cut);
+    std::unique_ptr<char[]> text(english.GetUTF8Text());
+    float confidence = static_cast<float>(english.MeanTextConf());
+    if (text && confidence + 10 >= line.confidence)
+      line.text = text.get();
+  }
+}
+
+// What a person would copy of one reading: nothing for rule strokes and
+// specks, symbols mended, Chinese clean-up.
+std::string finish(const std::string &text, float confidence, bool chinese) {
+  if (is_noise_line(text, confidence))
+    return {};
+  std::vector<std::string> cleaned = clean_lines({mend_symbols(text)}, chinese);
+  return cleaned.empty() ? std::string() : cleaned.front();
+}
+
+// The single-line mode finds the line's characters first and now and then
+// finds none in a short cell of two Chinese characters; the raw mode then
+// reads the whole cut as it is.
+void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &text,
+               float &confidence) {
+  set_image(api, cut);
+  std::unique_ptr<char[]> reading(api.GetUTF8Text());
+  text = reading ? reading.get() : "";
+  confidence = static_cast<float>(api.MeanTextConf());
+  if (text.find_first_not_of(" \n") != std::string::npos)
+    return;
+  api.SetPageSegMode(tesseract::PSM_RAW_LINE);
+  set_image(api, cut);
+  reading.reset(api.GetUTF8Text());
+  text = reading ? reading.get() : "";
+  confidence = static_cast<float>(api.MeanTextConf());
+  api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+}
+
+// A second model's reading of the same cut replaces the first model's when
+// the second model is surer of its characters. True when it does.
+bool take_surer_reading(tesseract::TessBaseAPI &first, tesseract::TessBaseAPI &second,
+                        const GreyImage &cut, std::string &reading, float &confidence) {
+  float first_confidence = character_confidence(first);
+  second.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  std::string other;
+  float other_confidence = 0;
+  read_line(second, cut, other, other_confidence);
+  if (character_confidence(second) <= first_confidence)
+    return false;
+  reading = std::move(other);
+  confidence = other_confidence;
+  return true;
+}
+
+// The characters of the model's last reading with where it found each.
+std::vector<ReadSymbol> symbols_of(tesseract::TessBaseAPI &api) {
+  std::vector<ReadSymbol> symbols;
+  std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
+    return symbols;
+  do {
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+    if (!text)
+      continue;
+    ReadSymbol s;
+    s.text = text.get();
+    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
+    s.starts_word = it->IsAtBeginningOf(tesseract::RIL_WORD);
+    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+    symbols.push_back(std::move(s));
+  } while (it->Next(tesseract::RIL_SYMBOL));
+  return symbols;
+}
+
+// The words of the model's last reading with where each lies and its least
+// sure character.
+std::vector<LatinWord> words_of(tesseract::TessBaseAPI &api) {
+  std::vector<LatinWord> words;
+  for (const ReadSymbol &s : symbols_of(api)) {
+    if (s.starts_word || words.empty())
+      words.push_back({{}, s.left, s.right, 100});
+    LatinWord &word = words.back();
+    word.text += s.text;
+    word.left = std::min(word.left, s.left);
+    word.right = std::max(word.right, s.right);
+    word.confidence = std::min(word.confidence, s.confidence);
+  }
+  return words;
+}
+
+bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
+  return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+    return s.text.size() == 1 && std::isalpha(static_cast<unsigned char>(s.text[0]));
+  });
+}
+
+} // namespace
+
+void limit_engine_threads() {
+  // For libraries that start OpenMP later; libgomp itself has read its
+  // environment before main().
+  set_environment("OMP_THREAD_LIMIT", "1");
+  omp_set_max_active_levels(0);
+  omp_set_num_threads(1);
+}
+
+TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
+    : chinese_(load_model(tessdata_dir, "chi_sim")), english_(load_model(tessdata_dir, "eng")),
+      han_script_(load_optional_model(tessdata_dir, "HanS")) {
+  // OpenMP's limits are kept per thread, and an engine is used only by the
+  // thread that makes it: no parallel level at all there, which also holds
+  // for the regions that ask for their own thread count.
+  omp_set_max_active_levels(0);
+  omp_set_num_threads(1);
+}
+
+TesseractEngine::~TesseractEngine() = default;
+
+// One cell of a line read as one line by the line's model. The accurate
+// endpoint asks the Han-script model about a Chinese cell the Chinese model is
+// unsure of: the two were trained apart and seldom miss the same character
+// (the script model reads digits, Latin words and signs among Chinese better,
+// the Chinese model rarer characters), so the surer of the two readings is
+// kept. In a cell with no Chinese read, the English model has its say. `ink`
+// is the cut as drawn, for the signs told by the shape of their ink; the
+// models may read a softened copy.
+void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate,
+                               bool chinese, std::string &reading, float &confidence) {
+  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
+  read_line(*source, cut, reading, confidence);
+  bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
+  if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
+    source = han_script_.get();
+  // A sure cell may still hold a character that makes no word with its
+  // neighbours (畏朗): the Han-script model reads it too, for the word
+  // check below, but its reading is not taken as a whole.
+  auto is_word = [this](const std::string &word) {
+    return chinese_->IsValidWord(word.c_str()) != 0;
+  };
+  bool word_check = second_opinion;
+  if (accurate && chinese && han_script_ && !second_opinion &&
+      has_stray_character(symbols_of(*source), is_word)) {
+    std::string other;
+    float other_confidence = 0;
+    han_script_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    read_line(*han_script_, cut, other, other_confidence);
+    word_check = true;
+  }
+  bool english_read = false;
+  if (accurate && chinese && mostly_latin(reading)) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+    english_read = true;
+    // With no Chinese read at all, English is the better model for the line
+    // unless clearly less sure; over a Chinese character it has to be surer.
+    float margin = has_han(reading) ? -5 : 10;
+    if (latin_confidence + margin >= confidence) {
+      reading = std::move(latin);
+      confidence = latin_confidence;
+      source = english_.get();
+    }
+  }
+  std::vector<ReadSymbol> symbols = symbols_of(*source);
+  bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
+  if (accurate && chinese && source != english_.get())
+    changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
+  if (word_check && source != english_.get()) {
+    tesseract::TessBaseAPI &other = source == chinese_.get() ? *han_script_ : *chinese_;
+    changed = take_characters_that_make_words(symbols, symbols_of(other), is_word) || changed;
+  }
+  changed = mend_symbol_shapes(ink, symbols) || changed;
+  if (changed)
+    reading = text_of(symbols);
+}
+
+// The English model's words in place of what the Chinese models made of
+// Latin words among Chinese; the English reading costs time, so only a cut
+// where a Chinese model saw Latin letters is read.
+bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinion,
+                                        bool english_read, std::vector<ReadSymbol> &symbols) {
+  std::vector<ReadSymbol> evidence = symbols_of(*chinese_);
+  if (second_opinion) {
+    std::vector<ReadSymbol> more = symbols_of(*han_script_);
+    evidence.insert(evidence.end(), more.begin(), more.end());
+  }
+  if (!has_latin_letter(evidence))
+    return false;
+  if (!english_read) {
+    std::string latin;
+    float latin_confidence = 0;
+    read_line(*english_, cut, latin, latin_confidence);
+  }
+  return put_latin_words(symbols, evidence, words_of(*english_));
+}
+
+// The accurate endpoint reads at a larger scale than the general one. Text
+// drawn without smoothing (one-pixel strokes, as the system draws its Chinese
+// UI font at small sizes) is softened first: the models learnt smooth text,
+// and read such a line with softened edges far better (the Ming-style bitmap
+// faces of 11-16 px lost a third of their errors).
+std::string TesseractEngine::read_cell(const GreyImage &image, const TextLineBox &cell,
+                                       bool accurate, bool chinese) {
+  std::string reading;
+  float confidence = 0;
+  GreyImage cut = cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight);
+  if (drawn_unsmoothed(image, cell))
+    read_cut(soften(cut), cut, accurate, chinese, reading, confidence);
+  else
+    read_cut(cut, cut, accurate, chinese, reading, confidence);
+  return finish(reading, confidence, chinese);
+}
+
+// Each line the finder found, cell by cell at a height the models read well;
+// the cells of a line are joined by a space.
+std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &image,
+                                                            const LineLayout &layout, bool accurate,
+                                                            bool chinese) {
+  chinese_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  english_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  std::vector<RecognizedLine> lines;
+  for (const TextLineBox &box : layout.lines) {
+    RecognizedLine line{box.left, box.top, box.right, box.bottom, {}, 0};
+    for (const TextLineBox &cell : box.cells()) {
+      std::string text = read_cell(image, cell, accurate, chinese);
+      if (!text.empty())
+        line.text += (line.text.empty() ? "" : " ") + text;
+    }
+    // A sum or a price set with wide spaces ("23  x  5  =  115" in a
+    // monospaced font) spans cells: the line as a whole is mended too.
+    if (box.gaps.size() > 0)
+      line.text = mend_symbols(line.text);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// The whole picture through the engine's own page layout analysis, for
+// pictures whose lines the finder is not sure of.
+std::optional<std::vector<RecognizedLine>> TesseractEngine::read_page(GreyImage image,
+                                                                      bool accurate, bool chinese) {
+  image = accurate ? prepare_accurate(std::move(image)) : prepare_general(std::move(image));
+  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
+  set_image(api, image);
+  api.SetPageSegMode(tesseract::PSM_AUTO);
+  if (api.Recognize(nullptr) != 0)
+    return std::nullopt;
+  std::vector<RecognizedLine> lines = read_lines(api);
+  if (accurate && chinese)
+    reread_latin_lines(*english_, image, lines);
+  for (RecognizedLine &line : lines)
+    line.text = finish(line.text, line.confidence, chinese);
+  return lines;
+}
+
+RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
+  auto decoded = decode_image(job.image, job.format);
+  if (!decoded || decoded->empty())
+    return {ErrorCode::image_format, {}};
+  if (decoded->width < kMinImageSide || decoded->height < kMinImageSide ||
+      decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
+    return {ErrorCode::image_size, {}};
+  bool accurate = job.endpoint == Endpoint::accurate;
+  bool chinese = job.language == Language::chinese_english;
+  GreyImage image = std::move(*decoded);
+  if (has_dark_background(image))
+    invert(image);
+  GreyImage cleaned = image;
+  LineLayout layout = find_lines(cleaned);
+  std::optional<std::vector<RecognizedLine>> lines;
+  if (layout.sure)
+    lines = read_each_line(cleaned, layout, accurate, chinese);
+  else
+    lines = read_page(std::move(image), accurate, chinese);
+  chinese_->Clear();
+  english_->Clear();
+  if (han_script_)
+    han_script_->Clear();
+  if (!lines)
+    return {ErrorCode::internal, {}};
+  sort_reading_order(*lines);
+  std::vector<std::string> texts;
+  for (RecognizedLine &line : *lines) {
+    if (!line.text.empty())
+      texts.push_back(std::move(line.text));
+  }
+  return {ErrorCode::none, std::move(texts)};
+}
+
+} // namespace ocr_service

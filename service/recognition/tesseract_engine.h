@@ -1,0 +1,65 @@
+// The recogniser: Tesseract's LSTM models, one Chinese (which also reads
+// Latin letters and digits) and one English, loaded once per worker.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/lines/line_finder.h"
+#include "service/lines/line_order.h"
+#include "service/picture/grey_image.h"
+
+#include "service/recognition/read_symbol.h"
+#include "service/recognition/recognition_job.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace ocr_service {
+
+class TesseractEngine final : public Engine {
+public:
+  // tessdata_dir empty: Tesseract's own default. Throws std::runtime_error
+  // when a model cannot be loaded.
+  explicit TesseractEngine(const std::string &tessdata_dir);
+  ~TesseractEngine() override;
+
+  RecognitionOutcome recognize(const RecognitionJob &job) override;
+
+private:
+  void read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate, bool chinese,
+                std::string &reading, float &confidence);
+  bool put_english_words(const GreyImage &cut, bool second_opinion, bool english_read,
+                         std::vector<ReadSymbol> &symbols);
+  std::string read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
+                        bool chinese);
+  std::vector<RecognizedLine> read_each_line(const GreyImage &image, const LineLayout &layout,
+                                             bool accurate, bool chinese);
+  std::optional<std::vector<RecognizedLine>> read_page(GreyImage image, bool accurate,
+                                                       bool chinese);
+
+  // The height each line is brought to before it is read: a line read too
+  // small or too large loses single characters (夹 read as 来).
+  static constexpr int kAccurateLineHeight = 32;
+  static constexpr int kGeneralLineHeight = 28;
+  // Below this mean confidence a Chinese cell is read by the second model
+  // too; above it the two agree nearly always and the second reading would
+  // only cost time.
+  static constexpr float kSecondOpinionConfidence = 85;
+
+  std::unique_ptr<tesseract::TessBaseAPI> chinese_;
+  std::unique_ptr<tesseract::TessBaseAPI> english_;
+  // Han script (Chinese with the Latin letters, digits and signs around it).
+  std::unique_ptr<tesseract::TessBaseAPI> han_script_;
+};
+
+// Keeps OpenMP to one thread for the whole process: each worker is one core's
+// worth of work, and Tesseract's own threads only fight the other workers for
+// the cores (four times slower on two cores). Each engine also limits the
+// thread that makes and uses it.
+void limit_engine_threads();
+
+} // namespace ocr_service
