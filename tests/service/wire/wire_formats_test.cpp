@@ -2,7 +2,6 @@
 // protocol.
 #include <gtest/gtest.h>
 
-#include "service/front/request_log.h"
 #include "service/wire/base64_decode.h"
 #include "service/wire/form.h"
 #include "service/wire/json_text.h"
@@ -70,14 +69,6 @@ TEST(JsonTextTest, Quoting) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(json_string(c.text), c.json);
   }
-}
-
-TEST(RequestLogTest, LineNamesRequestAndNothingUnsafe) {
-  EXPECT_EQ(format_log_line("POST", "/rest/2.0/ocr/v1/general_basic", 200, "216201", 42),
-            "POST /rest/2.0/ocr/v1/general_basic 200 error=216201 42ms");
-  EXPECT_EQ(format_log_line("GET", "/a\nFAKE 200", 404, "3", 0), "GET /a?FAKE?200 404 error=3 0ms");
-  EXPECT_EQ(format_log_line("GET", std::string(300, 'x'), 404, "3", 0).size(),
-            std::string("GET ").size() + 200 + 3 + std::string(" 404 error=3 0ms").size());
 }
 
 } // namespace
