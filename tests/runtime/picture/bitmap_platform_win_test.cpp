@@ -67,6 +67,9 @@ Bytes os2_file(int width, int height, int bits, const Bytes &palette, const Byte
 }
 
 TEST(SharedBitmapDecoder, ReadsRunLengthAndOs2BitmapsAsThePlatformDoes) {
+  // Black, white, red, blue, then black: 256 entries of blue, green, red.
+  Bytes os2_palette = {0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0};
+  os2_palette.resize(256 * 3, 0);
   struct Case {
     const char *name;
     Bytes file;
@@ -77,8 +80,8 @@ TEST(SharedBitmapDecoder, ReadsRunLengthAndOs2BitmapsAsThePlatformDoes) {
        bmp_file(run_lengths(5, 2, 4, {5, 0x23, 0, 0, 0, 5, 0x01, 0x23, 0x10, 0, 0, 0, 0, 1}))},
       {"OS/2 header, 24 bits",
        os2_file(2, 2, 24, {}, {0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0, 0})},
-      {"OS/2 header, 8 bits",
-       os2_file(2, 2, 8, {0, 0, 0, 255, 255, 255, 0, 0, 255, 255, 0, 0}, {2, 3, 0, 0, 0, 1, 0, 0})},
+      {"OS/2 header, 8 bits, the whole colour table",
+       os2_file(2, 2, 8, os2_palette, {2, 3, 0, 0, 0, 1, 0, 0})},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
