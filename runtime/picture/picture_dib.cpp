@@ -332,9 +332,12 @@ PictureImage decode_dib(const DibSource &source) {
   });
   if (source.icon_image) {
     // Images with alpha of their own carry the mask only for old systems.
+    // The mask follows whole colour rows; an image whose last row lacks its
+    // padding has none.
     std::size_t end = layout->pixel_offset + row_stride(*layout) * image.height;
+    ByteSpan mask = end <= source.dib.size() ? source.dib.subspan(end) : ByteSpan{};
     if (layout->bits != 32 || !any_alpha(image))
-      apply_and_mask(image, source.dib.subspan(end));
+      apply_and_mask(image, mask);
   } else if (!read_opaque(*layout) && (!layout->explicit_alpha_mask || !any_alpha(image))) {
     // A plain bitmap's fourth byte is reserved, and a bitmap whose alpha mask
     // leaves every pixel at zero was never meant to be invisible.
