@@ -199,11 +199,13 @@ def print_tables(items, stats, report, white_space="white space ignored"):
     print("latency per call, ms (client wall-clock over HTTPS; server CPU; the CLI's include loading its models)")
     print("%-15s %8s %8s %8s | %8s %8s %8s" % ("reader", "median", "p95", "800x70", "CPU med", "CPU p95",
                                                "800x70"))
+    # A set without 800x70 captures shows a dash there rather than a time.
+    capture = lambda row, key: "%8.0f" % row[key] if key in row else "%8s" % "-"
     for name in names:
         row = report[name]
-        print("%-15s %8.0f %8.0f %8.0f | %8.0f %8.0f %8.0f" % (
-            name, row["median_ms"], row["p95_ms"], row.get("capture_median_ms", 0), row["cpu_median_ms"],
-            row["cpu_p95_ms"], row.get("capture_cpu_median_ms", 0)))
+        print("%-15s %8.0f %8.0f %s | %8.0f %8.0f %s" % (
+            name, row["median_ms"], row["p95_ms"], capture(row, "capture_median_ms"), row["cpu_median_ms"],
+            row["cpu_p95_ms"], capture(row, "capture_cpu_median_ms")))
 
 
 def print_goals(report):
