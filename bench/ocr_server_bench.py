@@ -4,9 +4,18 @@ error rate and latency per picture for accurate_basic and general_basic, next
 to the tesseract command-line tool on the same pictures.
 
     ocr_server_bench.py SET_DIR PORT CLIENT_ID CLIENT_SECRET RESULT_JSON SERVER_PID
+                        [--count-spaces] [--readings NAME=JSONL]... [--anchor NAME]
+                        [--record JSONL]
 
 Besides the wall-clock latency it reports the server's CPU time per picture,
 which a busy machine disturbs far less.
+
+--count-spaces scores the text with its spaces (every run of white space,
+line breaks too, counts as one space) instead of without any white space.
+--readings adds a reader whose readings were made beforehand, one JSON object
+a line ({"file", "text", "ms", "cpu_ms"}), scored exactly like the others.
+--anchor NAME prints the server's figures against that reader's.
+--record writes every reading of every picture, for a closer look.
 """
 import base64
 import http.client
@@ -34,6 +43,13 @@ def squeeze(text):
     # Chinese has no spaces between words, and line breaks are not characters
     # a reader copies: compare the text without any white space.
     return "".join(text.split())
+
+
+def spaced(text):
+    # English needs its spaces, and separate boxes or cells need something
+    # between them; whether that is a space or a line break is the reader's
+    # choice of lines, not an error.
+    return " ".join(text.split())
 
 
 class Server:
@@ -116,16 +132,29 @@ def class_order(items):
     return order
 
 
-def read_all(items, set_dir, readers):
+def prepared_reader(path):
+    """A reader whose readings were made beforehand by another program."""
+    readings = {}
+    for line in open(path, encoding="utf-8"):
+        reading = json.loads(line)
+        readings[reading["file"]] = (reading["text"], reading["ms"] / 1000, reading["cpu_ms"] / 1000)
+    return lambda picture_path, picture: readings.get(os.path.basename(picture_path), ("", 0.0, 0.0))
+
+
+def read_all(items, set_dir, readers, normal=squeeze, record=None):
     stats = {name: {"edits": 0, "chars": 0, "times": [], "cpu": [], "capture_times": [], "capture_cpu": [],
                     "classes": {}, "misread": []} for name in readers}
     for item in items:
         path = os.path.join(set_dir, item["file"])
         picture = open(path, "rb").read()
-        reference = squeeze(item["text"])
+        reference = normal(item["text"])
         for name, read in readers.items():
             text, elapsed, cpu = read(path, picture)
-            edits = edit_distance(reference, squeeze(text))
+            edits = edit_distance(reference, normal(text))
+            if record:
+                record.write(json.dumps({"file": item["file"], "kind": item["kind"], "reader": name,
+                                         "expected": item["text"], "read": text, "edits": edits,
+                                         "ms": elapsed * 1000}, ensure_ascii=False) + "\n")
             entry = stats[name]
             entry["edits"] += edits
             entry["chars"] += len(reference)
@@ -155,11 +184,11 @@ def summary(entry):
     return row
 
 
-def print_tables(items, stats, report):
+def print_tables(items, stats, report, white_space="white space ignored"):
     names = list(stats)
     order = class_order(items)
     first = stats[names[0]]["classes"]
-    print("character error rate by class (white space ignored)")
+    print("character error rate by class (%s)" % white_space)
     print("%-14s %5s %6s | %s" % ("class", "pics", "chars", " ".join("%14s" % n for n in names)))
     print("%-14s %5d %6d | %s" % ("all", len(items), stats[names[0]]["chars"],
                                   " ".join("%13.2f%%" % (100 * report[n]["cer"]) for n in names)))
@@ -170,11 +199,13 @@ def print_tables(items, stats, report):
     print("latency per call, ms (client wall-clock over HTTPS; server CPU; the CLI's include loading its models)")
     print("%-15s %8s %8s %8s | %8s %8s %8s" % ("reader", "median", "p95", "800x70", "CPU med", "CPU p95",
                                                "800x70"))
+    # A set without 800x70 captures shows a dash there rather than a time.
+    capture = lambda row, key: "%8.0f" % row[key] if key in row else "%8s" % "-"
     for name in names:
         row = report[name]
-        print("%-15s %8.0f %8.0f %8.0f | %8.0f %8.0f %8.0f" % (
-            name, row["median_ms"], row["p95_ms"], row.get("capture_median_ms", 0), row["cpu_median_ms"],
-            row["cpu_p95_ms"], row.get("capture_cpu_median_ms", 0)))
+        print("%-15s %8.0f %8.0f %s | %8.0f %8.0f %s" % (
+            name, row["median_ms"], row["p95_ms"], capture(row, "capture_median_ms"), row["cpu_median_ms"],
+            row["cpu_p95_ms"], capture(row, "capture_cpu_median_ms")))
 
 
 def print_goals(report):
@@ -191,8 +222,44 @@ def print_goals(report):
     print("accurate_basic classes over their goal (1 %%, symbols 3 %%): %s" % (", ".join(over) or "none"))
 
 
+def print_anchor_goals(report, anchor):
+    """The server against the anchor reader: CER and latency, overall and by
+    class."""
+    if anchor not in report or "accurate_basic" not in report:
+        return
+    theirs = report[anchor]
+    print()
+    for name in ("accurate_basic", "general_basic"):
+        if name not in report:
+            continue
+        ours = report[name]
+        print("%s / %s: CER %.3f (goal <= %s), median latency %.3f (goal <= 1), p95 latency %.3f (goal <= 1.5)"
+              % (name, anchor, ours["cer"] / max(theirs["cer"], 1e-9), "0.5" if name == "accurate_basic" else "1",
+                 ours["median_ms"] / theirs["median_ms"], ours["p95_ms"] / theirs["p95_ms"]))
+    worse = ["%s %.2f%% > %.2f%%" % (k, 100 * v, 100 * theirs["cer_by_class"][k])
+             for k, v in report["accurate_basic"]["cer_by_class"].items() if v > theirs["cer_by_class"][k]]
+    print("accurate_basic classes worse than %s: %s" % (anchor, ", ".join(worse) or "none"))
+
+
+def options(arguments):
+    chosen = {"count_spaces": False, "readings": [], "anchor": None, "record": None}
+    arguments = list(arguments)
+    while arguments:
+        flag = arguments.pop(0)
+        if flag == "--count-spaces":
+            chosen["count_spaces"] = True
+        elif flag == "--readings":
+            chosen["readings"].append(arguments.pop(0).split("=", 1))
+        elif flag in ("--anchor", "--record"):
+            chosen[flag[2:]] = arguments.pop(0)
+        else:
+            sys.exit("ocr_server_bench: unknown option %s" % flag)
+    return chosen
+
+
 def main():
     set_dir, port, client_id, secret, result_path, pid = sys.argv[1:7]
+    chosen = options(sys.argv[7:])
     items = [json.loads(line) for line in open(os.path.join(set_dir, "manifest.jsonl"), encoding="utf-8")]
     # OCR_BENCH_EVERY=N reads every Nth picture only: a quick look while developing.
     items = items[::int(os.environ.get("OCR_BENCH_EVERY", "1"))]
@@ -200,21 +267,34 @@ def main():
     readers = {
         "accurate_basic": lambda path, picture: server.recognize("accurate_basic", picture),
         "general_basic": lambda path, picture: server.recognize("general_basic", picture),
-        "tesseract CLI": lambda path, picture: command_line(path),
     }
+    for name, path in chosen["readings"]:
+        readers[name] = prepared_reader(path)
+    readers["tesseract CLI"] = lambda path, picture: command_line(path)
     # OCR_BENCH_READERS=accurate_basic,general_basic runs only those.
-    chosen = os.environ.get("OCR_BENCH_READERS")
-    if chosen:
-        readers = {name: read for name, read in readers.items() if name in chosen.split(",")}
-    stats = read_all(items, set_dir, readers)
+    wanted = os.environ.get("OCR_BENCH_READERS")
+    if wanted:
+        readers = {name: read for name, read in readers.items() if name in wanted.split(",")}
+    record = open(chosen["record"], "w", encoding="utf-8") if chosen["record"] else None
+    normal = spaced if chosen["count_spaces"] else squeeze
+    stats = read_all(items, set_dir, readers, normal, record)
+    if record:
+        record.close()
     lines = len([l for item in items for l in item["text"].split("\n")])
     print("evaluation set: %d pictures, %d lines; one worker" % (len(items), lines))
     report = {name: summary(entry) for name, entry in stats.items()}
-    print_tables(items, stats, report)
-    print_goals(report)
+    if chosen["count_spaces"]:
+        print_tables(items, stats, report, "spaces counted: a run of white space or a line break is one space")
+    else:
+        print_tables(items, stats, report)
+    if chosen["anchor"]:
+        print_anchor_goals(report, chosen["anchor"])
+    else:
+        print_goals(report)
+    prepared = {name for name, _ in chosen["readings"]}
     for name, entry in stats.items():
         worst = sorted(entry["misread"], reverse=True)[:int(os.environ.get("OCR_BENCH_SAMPLES", "10"))]
-        if worst and name != "tesseract CLI":
+        if worst and name != "tesseract CLI" and name not in prepared:
             print("%s's worst misreadings (expected -> read):" % name)
             for edits, file_name, expected, got in worst:
                 print("  %s (%d): %r -> %r" % (file_name, edits, expected, got))

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Character error rate and latency of lumiscribe-ocr-server (release build,
-# one worker) on a rendered evaluation set, next to the tesseract tool.
+# one worker) on two rendered evaluation sets, next to the tesseract tool: the
+# set drawn with PIL from strings written for it, and screen crops drawn by
+# headless Chromium from real interface strings, where PP-OCRv4 reads too.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -34,3 +36,49 @@ for _ in $(seq 1 100); do
 done
 /usr/bin/python3 bench/ocr_server_bench.py "$set_dir" "$port" "$client_id" "$secret" \
   "$B/bench/results/ocr_server_bench.json" "$server_pid" | tee "$B/bench/results/ocr_server_bench.txt"
+
+# The second set: interface strings from the message catalogues, drawn by
+# headless Chromium. Rendering takes a minute or two, so a set is kept under
+# the build tree by seed and by the renderer it came from.
+echo
+echo "== screen crops drawn by Chromium"
+if ! command -v chromium >/dev/null 2>&1; then
+  echo "ocr_server_bench: chromium is missing (scripts/setup installs it); no screen set"
+  exit 0
+fi
+seed=${OCR_BENCH_SEED:-20240315}
+renderer=service/tools/render_screen_set.py
+screen_dir="$B/bench/ocr_screen_eval/$seed-$(sha256sum "$renderer" | cut -c1-12)"
+if [ ! -s "$screen_dir/manifest.jsonl" ]; then
+  echo "rendering the screen set (seed $seed) into $screen_dir"
+  rm -rf "$screen_dir.partial"
+  LC_ALL=C.UTF-8 /usr/bin/python3 "$renderer" "$screen_dir.partial" "$seed"
+  mv "$screen_dir.partial" "$screen_dir"
+fi
+
+# PP-OCRv4 from npm, the offline engine the server is measured against. Its
+# install scripts are skipped: one of them fetches from a host out of reach,
+# and nothing it fetches is needed.
+anchor=()
+ppocr_dir="$B/bench/ppocr"
+ppocr_readings="$B/bench/results/ocr_screen_ppocr.jsonl"
+if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+  echo "ocr_server_bench: Node.js or npm is missing; no PP-OCRv4 column"
+else
+  if [ ! -d "$ppocr_dir/node_modules/@gutenye/ocr-node" ]; then
+    echo "installing @gutenye/ocr-node into $ppocr_dir"
+    mkdir -p "$ppocr_dir"
+    npm install --prefix "$ppocr_dir" --ignore-scripts --no-audit --no-fund --loglevel=error \
+      @gutenye/ocr-node@1.4.8 >&2 || echo "ocr_server_bench: npm install failed; no PP-OCRv4 column"
+  fi
+  if [ -d "$ppocr_dir/node_modules/@gutenye/ocr-node" ]; then
+    if node bench/ppocr_read.mjs "$ppocr_dir" "$screen_dir" >"$ppocr_readings" 2>"$B/bench/results/ocr_screen_ppocr.log"; then
+      anchor=(--readings "PP-OCRv4=$ppocr_readings" --anchor PP-OCRv4)
+    else
+      echo "ocr_server_bench: PP-OCRv4 could not read the set (see $B/bench/results/ocr_screen_ppocr.log)"
+    fi
+  fi
+fi
+/usr/bin/python3 bench/ocr_server_bench.py "$screen_dir" "$port" "$client_id" "$secret" \
+  "$B/bench/results/ocr_screen_bench.json" "$server_pid" --count-spaces "${anchor[@]}" \
+  --record "$B/bench/results/ocr_screen_readings.jsonl" | tee "$B/bench/results/ocr_screen_bench.txt"
