@@ -34,9 +34,12 @@ std::string_view error_message(ErrorCode code) {
 
 HttpAnswer token_answer(std::string_view access_token, std::int64_t expires_in) {
   HttpAnswer answer;
+  // The cloud service's SDKs send the token as access_token only when the
+  // scope holds brain_all_scope; without it they sign each request with their
+  // own signature header instead, which this server cannot check.
   answer.body = "{\"access_token\":" + json_string(access_token) +
                 ",\"expires_in\":" + std::to_string(expires_in) +
-                ",\"scope\":\"public ocr_accurate_basic ocr_general_basic\"}";
+                ",\"scope\":\"public brain_all_scope ocr_accurate_basic ocr_general_basic\"}";
   return answer;
 }
 

@@ -59,6 +59,9 @@ TEST_F(ProtocolTest, TokenExchangeGivesPrintableRandomTokens) {
                               json_field(reply.body, "scope") + "\"}");
     EXPECT_NE(token, previous);
     previous = token;
+    // Clients of the cloud service send access_token only for this scope.
+    std::string scope = " " + json_field(reply.body, "scope") + " ";
+    EXPECT_NE(scope.find(" brain_all_scope "), std::string::npos) << scope;
   }
 }
 
