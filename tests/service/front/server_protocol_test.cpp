@@ -2,6 +2,7 @@
 // engine: the token exchange, routing of the recognition endpoints and every
 // error of the protocol.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "tests/service/support/fake_engines.h"
 #include "tests/service/support/test_server.h"
@@ -124,6 +125,24 @@ TEST_F(ProtocolTest, TokenAndFieldsMayComeInEitherPlace) {
   Reply unencoded =
       server_->post("/rest/2.0/ocr/v1/general_basic?access_token=" + token, "image=" + raw);
   EXPECT_EQ(without_log_id(unencoded.body), error_body(216202, "image size error"));
+}
+
+TEST_F(ProtocolTest, QueryWithASecondQuestionMarkIsServed) {
+  // As the cloud service's Node SDK sends it; the second request on the same
+  // kept-alive connection is mended too.
+  httplib::SSLClient client("127.0.0.1", server_->port());
+  client.enable_server_certificate_verification(false);
+  client.set_keep_alive(true);
+  std::string body = "image=" + percent_encode(base64_of(png_header(101, 40)));
+  std::string query = "?aipSdk=node&access_token=" + server_->token() + "?aipSdk=node";
+  for (const char *endpoint : {"accurate_basic", "general_basic"}) {
+    SCOPED_TRACE(endpoint);
+    auto reply = client.Post(std::string("/rest/2.0/ocr/v1/") + endpoint + query, body,
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(without_log_id(reply->body),
+              answer({endpoint[0] == 'a' ? "accurate" : "general", "CHN_ENG", "png", "101"}));
+  }
 }
 
 TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
