@@ -170,7 +170,9 @@ void HttpServer::add_routes() {
                     send(res, service_.token(query_of(req.target), body));
                 });
   for (auto [path, endpoint] :
-       {std::pair{kAccuratePath, Endpoint::accurate}, std::pair{kGeneralPath, Endpoint::general}}) {
+       {std::pair{kAccuratePath, Endpoint::accurate}, std::pair{kGeneralPath, Endpoint::general},
+        std::pair{kAccurateLocatedPath, Endpoint::accurate_located},
+        std::pair{kGeneralLocatedPath, Endpoint::general_located}}) {
     server_->Post(exact_path(path), [this, endpoint = endpoint](const Request &req, Response &res,
                                                                 const ContentReader &reader) {
       std::string body;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -15,6 +16,7 @@
 #include "service/picture/image_decode.h"
 #include "service/platform/environment.h"
 #include "service/recognition/characters.h"
+#include "service/recognition/line_characters.h"
 #include "service/recognition/line_mend.h"
 #include "service/recognition/reading_merge.h"
 #include "service/recognition/symbol_shapes.h"
@@ -64,21 +66,30 @@ bool mostly_latin(std::string_view text) {
   return chinese == 0 || (chinese == 1 && other >= 4);
 }
 
-std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI &api) {
-  std::vector<RecognizedLine> lines;
+// The page's lines with their symbols, both where the engine found them.
+std::vector<ResultLine> read_lines(tesseract::TessBaseAPI &api) {
+  std::vector<ResultLine> lines;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (!it)
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
     return lines;
   do {
-    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+    if (lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+      ResultLine line;
+      it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
+      line.text = text ? text.get() : "";
+      line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
+      lines.push_back(std::move(line));
+    }
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
     if (!text)
       continue;
-    RecognizedLine line;
-    it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
-    line.text = text.get();
-    line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
-    lines.push_back(std::move(line));
-  } while (it->Next(tesseract::RIL_TEXTLINE));
+    ReadSymbol s;
+    s.text = text.get();
+    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
+    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+    lines.back().chars.push_back(std::move(s));
+  } while (it->Next(tesseract::RIL_SYMBOL));
   return lines;
 }
 
@@ -123,9 +134,9 @@ GreyImage line_image(const GreyImage &image, const RecognizedLine &line) {
 // case ("CLick"); a line in which it found no Chinese is read again by the
 // English model, whose reading wins unless it is clearly less sure.
 void reread_latin_lines(tesseract::TessBaseAPI &english, const GreyImage &image,
-                        std::vector<RecognizedLine> &lines) {
+                        std::vector<ResultLine> &lines) {
   english.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  for (RecognizedLine &line : lines) {
+  for (ResultLine &line : lines) {
     if (has_han(line.text) || line.right <= line.left || line.bottom <= line.top)
       continue;
     GreyImage cut = line_image(image, line);
@@ -217,6 +228,32 @@ std::vector<LatinWord> words_of(tesseract::TessBaseAPI &api) {
   return words;
 }
 
+// A rectangle of a cut or a prepared page in the picture's pixels, kept
+// inside the picture.
+template <class Box>
+void place_box(Box &box, double origin_x, double origin_y, double factor, const GreyImage &image) {
+  auto x = [&](int v) {
+    return std::clamp(static_cast<int>(std::lround(origin_x + v / factor)), 0, image.width);
+  };
+  auto y = [&](int v) {
+    return std::clamp(static_cast<int>(std::lround(origin_y + v / factor)), 0, image.height);
+  };
+  box.left = x(box.left);
+  box.right = x(box.right);
+  box.top = y(box.top);
+  box.bottom = y(box.bottom);
+}
+
+// The line's confidence as the mean of its characters'.
+float mean_confidence(const std::vector<ReadSymbol> &symbols, float otherwise) {
+  if (symbols.empty())
+    return otherwise;
+  double sum = 0;
+  for (const ReadSymbol &s : symbols)
+    sum += s.confidence;
+  return static_cast<float>(sum / symbols.size());
+}
+
 bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
   return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
     return s.text.size() == 1 && std::isalpha(static_cast<unsigned char>(s.text[0]));
@@ -254,7 +291,8 @@ TesseractEngine::~TesseractEngine() = default;
 // is the cut as drawn, for the signs told by the shape of their ink; the
 // models may read a softened copy.
 void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate,
-                               bool chinese, std::string &reading, float &confidence) {
+                               bool chinese, std::string &reading, float &confidence,
+                               std::vector<ReadSymbol> &symbols) {
   tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
   read_line(*source, cut, reading, confidence);
   bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
@@ -290,7 +328,7 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
       source = english_.get();
     }
   }
-  std::vector<ReadSymbol> symbols = symbols_of(*source);
+  symbols = symbols_of(*source);
   bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
   if (accurate && chinese && source != english_.get())
     changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
@@ -328,37 +366,49 @@ bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinio
 // UI font at small sizes) is softened first: the models learnt smooth text,
 // and read such a line with softened edges far better (the Ming-style bitmap
 // faces of 11-16 px lost a third of their errors).
-std::string TesseractEngine::read_cell(const GreyImage &image, const TextLineBox &cell,
-                                       bool accurate, bool chinese) {
+TesseractEngine::CellReading TesseractEngine::read_cell(const GreyImage &image,
+                                                        const TextLineBox &cell, bool accurate,
+                                                        bool chinese) {
   std::string reading;
   float confidence = 0;
-  GreyImage cut = cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight);
+  std::vector<ReadSymbol> symbols;
+  int height = accurate ? kAccurateLineHeight : kGeneralLineHeight;
+  GreyImage cut = cut_line(image, cell, height);
   if (drawn_unsmoothed(image, cell))
-    read_cut(soften(cut), cut, accurate, chinese, reading, confidence);
+    read_cut(soften(cut), cut, accurate, chinese, reading, confidence, symbols);
   else
-    read_cut(cut, cut, accurate, chinese, reading, confidence);
-  return finish(reading, confidence, chinese);
+    read_cut(cut, cut, accurate, chinese, reading, confidence, symbols);
+  CutPlace place = cut_place(image, cell, height);
+  for (ReadSymbol &s : symbols)
+    place_box(s, place.left, place.top, place.factor, image);
+  return {finish(reading, confidence, chinese), std::move(symbols)};
 }
 
 // Each line the finder found, cell by cell at a height the models read well;
 // the cells of a line are joined by a space.
-std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &image,
-                                                            const LineLayout &layout, bool accurate,
-                                                            bool chinese) {
+std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
+                                                        const LineLayout &layout, bool accurate,
+                                                        bool chinese) {
   chinese_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   english_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  std::vector<RecognizedLine> lines;
+  std::vector<ResultLine> lines;
   for (const TextLineBox &box : layout.lines) {
-    RecognizedLine line{box.left, box.top, box.right, box.bottom, {}, 0};
+    ResultLine line;
+    line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
+    std::vector<ReadSymbol> symbols;
     for (const TextLineBox &cell : box.cells()) {
-      std::string text = read_cell(image, cell, accurate, chinese);
-      if (!text.empty())
-        line.text += (line.text.empty() ? "" : " ") + text;
+      CellReading read = read_cell(image, cell, accurate, chinese);
+      if (read.text.empty())
+        continue;
+      line.text += (line.text.empty() ? "" : " ") + read.text;
+      symbols.insert(symbols.end(), read.symbols.begin(), read.symbols.end());
     }
     // A sum or a price set with wide spaces ("23  x  5  =  115" in a
     // monospaced font) spans cells: the line as a whole is mended too.
     if (box.gaps.size() > 0)
       line.text = mend_symbols(line.text);
+    line.confidence = mean_confidence(symbols, 0);
+    line.chars = characters_of(line, symbols);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -366,19 +416,26 @@ std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &ima
 
 // The whole picture through the engine's own page layout analysis, for
 // pictures whose lines the finder is not sure of.
-std::optional<std::vector<RecognizedLine>> TesseractEngine::read_page(GreyImage image,
-                                                                      bool accurate, bool chinese) {
-  image = accurate ? prepare_accurate(std::move(image)) : prepare_general(std::move(image));
+std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage image, bool accurate,
+                                                                  bool chinese) {
+  GreyImage picture = image;
+  PreparedPage page = prepare_page(std::move(image), accurate);
   tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
-  set_image(api, image);
+  set_image(api, page.image);
   api.SetPageSegMode(tesseract::PSM_AUTO);
   if (api.Recognize(nullptr) != 0)
     return std::nullopt;
-  std::vector<RecognizedLine> lines = read_lines(api);
+  std::vector<ResultLine> lines = read_lines(api);
   if (accurate && chinese)
-    reread_latin_lines(*english_, image, lines);
-  for (RecognizedLine &line : lines)
+    reread_latin_lines(*english_, page.image, lines);
+  double origin = -page.border / page.factor;
+  for (ResultLine &line : lines) {
     line.text = finish(line.text, line.confidence, chinese);
+    place_box(line, origin, origin, page.factor, picture);
+    for (ReadSymbol &s : line.chars)
+      place_box(s, origin, origin, page.factor, picture);
+    line.chars = characters_of(line, line.chars);
+  }
   return lines;
 }
 
@@ -389,14 +446,14 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
   if (decoded->width < kMinImageSide || decoded->height < kMinImageSide ||
       decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
     return {ErrorCode::image_size, {}};
-  bool accurate = job.endpoint == Endpoint::accurate;
+  bool accurate = reads_accurately(job.endpoint);
   bool chinese = job.language == Language::chinese_english;
   GreyImage image = std::move(*decoded);
   if (has_dark_background(image))
     invert(image);
   GreyImage cleaned = image;
   LineLayout layout = find_lines(cleaned);
-  std::optional<std::vector<RecognizedLine>> lines;
+  std::optional<std::vector<ResultLine>> lines;
   if (layout.sure)
     lines = read_each_line(cleaned, layout, accurate, chinese);
   else
@@ -408,12 +465,8 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
   if (!lines)
     return {ErrorCode::internal, {}};
   sort_reading_order(*lines);
-  std::vector<std::string> texts;
-  for (RecognizedLine &line : *lines) {
-    if (!line.text.empty())
-      texts.push_back(std::move(line.text));
-  }
-  return {ErrorCode::none, std::move(texts)};
+  std::erase_if(*lines, [](const ResultLine &line) { return line.text.empty(); });
+  return {ErrorCode::none, std::move(*lines), 0};
 }
 
 } // namespace ocr_service

@@ -30,16 +30,20 @@ public:
   RecognitionOutcome recognize(const RecognitionJob &job) override;
 
 private:
+  struct CellReading {
+    std::string text;
+    std::vector<ReadSymbol> symbols; // in the picture's pixels
+  };
+
   void read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate, bool chinese,
-                std::string &reading, float &confidence);
+                std::string &reading, float &confidence, std::vector<ReadSymbol> &symbols);
   bool put_english_words(const GreyImage &cut, bool second_opinion, bool english_read,
                          std::vector<ReadSymbol> &symbols);
-  std::string read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
+  CellReading read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
                         bool chinese);
-  std::vector<RecognizedLine> read_each_line(const GreyImage &image, const LineLayout &layout,
-                                             bool accurate, bool chinese);
-  std::optional<std::vector<RecognizedLine>> read_page(GreyImage image, bool accurate,
-                                                       bool chinese);
+  std::vector<ResultLine> read_each_line(const GreyImage &image, const LineLayout &layout,
+                                         bool accurate, bool chinese);
+  std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
 
   // The height each line is brought to before it is read: a line read too
   // small or too large loses single characters (夹 read as 来).

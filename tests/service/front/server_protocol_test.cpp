@@ -102,7 +102,7 @@ TEST_F(ProtocolTest, RecognitionRoutesEndpointLanguageAndFormat) {
       {"general_basic", "", {"general", "CHN_ENG", "png", "120"}},
       {"accurate_basic", "&language_type=ENG", {"accurate", "ENG", "png", "120"}},
       {"general_basic",
-       "&language_type=CHN_ENG&detect_direction=true&probability=false",
+       "&language_type=CHN_ENG&detect_direction=false&probability=false",
        {"general", "CHN_ENG", "png", "120"}},
   };
   for (const Case &c : cases) {
@@ -187,6 +187,74 @@ TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
     EXPECT_EQ(without_log_id(reply.body), error_body(c.code, c.message));
   }
   EXPECT_EQ(calls_, calls_before) << "no refused picture reaches an engine";
+}
+
+TEST_F(ProtocolTest, LocatingEndpointsAnswerWithEachLinesBox) {
+  struct Case {
+    std::string endpoint, fields;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"accurate", "", {"accurate", "CHN_ENG", "png", "120"}},
+      {"general", "&language_type=ENG", {"general", "ENG", "png", "120"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    Reply reply = server_->recognize(c.endpoint, png_header(120, 40), c.fields);
+    std::string body = without_log_id(reply.body);
+    // The stand-in engine's lines have no box: each is at 0,0 and empty.
+    std::string expected = answer(c.lines);
+    for (std::size_t at = 0; (at = expected.find("\"}", at)) != std::string::npos;) {
+      std::string location = ",\"location\":{\"left\":0,\"top\":0,\"width\":0,\"height\":0}";
+      expected.insert(at + 1, location);
+      at += location.size() + 2;
+    }
+    EXPECT_EQ(body, expected);
+  }
+}
+
+TEST_F(ProtocolTest, BadValuesOfEveryParameterAreRefused) {
+  struct Case {
+    const char *endpoint, *fields;
+  } cases[] = {
+      {"accurate_basic", "&detect_direction=yes"}, {"general_basic", "&probability=1"},
+      {"general_basic", "&paragraph=TRUE"},        {"accurate", "&recognize_granularity=tiny"},
+      {"general", "&recognize_granularity="},      {"general", "&vertexes_location=on"},
+      {"accurate", "&language_type=chn_eng"},      {"accurate_basic", "&language_type=%00"},
+  };
+  int calls_before = calls_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.endpoint) + c.fields);
+    Reply reply = server_->recognize(c.endpoint, png_header(100, 40), c.fields);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(without_log_id(reply.body), error_body(216100, "invalid param"));
+  }
+  EXPECT_EQ(calls_, calls_before) << "no refused request reaches an engine";
+}
+
+TEST_F(ProtocolTest, AddressesAndDocumentsAreNotFetched) {
+  std::string token = server_->token();
+  std::string picture = "image=" + percent_encode(base64_of(png_header(100, 40)));
+  struct Case {
+    const char *endpoint;
+    std::string body;
+    std::string answer;
+  } cases[] = {
+      {"accurate_basic", "url=https%3A%2F%2Fexample.com%2Fa.png",
+       error_body(216102, "service not support")},
+      {"general", "url=https%3A%2F%2Fexample.com%2Fa.png&recognize_granularity=small",
+       error_body(216102, "service not support")},
+      {"accurate_basic", "pdf_file=JVBERi0xLjQ%3D", error_body(216102, "service not support")},
+      {"general_basic", "ofd_file=UEsDBA%3D%3D", error_body(216102, "service not support")},
+      // With a picture, the address is not needed.
+      {"general_basic", picture + "&url=https%3A%2F%2Fexample.com%2Fa.png",
+       answer({"general", "CHN_ENG", "png", "100"})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    Reply reply = server_->post(
+        std::string("/rest/2.0/ocr/v1/") + c.endpoint + "?access_token=" + token, c.body);
+    EXPECT_EQ(without_log_id(reply.body), c.answer);
+  }
 }
 
 TEST_F(ProtocolTest, EncodedPictureOverTenMegabytesIsRefused) {

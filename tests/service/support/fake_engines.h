@@ -46,7 +46,7 @@ public:
                          : job.format == ImageFormat::jpeg ? "jpeg"
                                                            : "bmp";
     return {ErrorCode::none,
-            {job.endpoint == Endpoint::accurate ? "accurate" : "general",
+            {reads_accurately(job.endpoint) ? "accurate" : "general",
              job.language == Language::english ? "ENG" : "CHN_ENG", format, std::to_string(width)}};
   }
 
