@@ -1,0 +1,132 @@
+// The cloud service's Node SDK, unchanged, against the local server: each
+// call a program written for the cloud makes, with pictures made by
+// make_pictures.py. Exits 1 when any check fails, naming each.
+//   node --require preload.js sdk_calls.js SDK_DIR PICTURE_DIR CLIENT_ID CLIENT_SECRET
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+const [sdkDir, pictureDir, clientId, clientSecret] = process.argv.slice(2);
+const sdk = require(path.join(sdkDir, 'node_modules', 'baidu-aip-sdk'));
+const client = new sdk.ocr('1', clientId, clientSecret);
+const truth = JSON.parse(fs.readFileSync(path.join(pictureDir, 'truth.json'), 'utf8'));
+const picture = (name) => fs.readFileSync(path.join(pictureDir, name + '.png')).toString('base64');
+
+let failures = 0;
+function check(ok, what, answer) {
+  if (ok)
+    return;
+  ++failures;
+  console.error('FAIL ' + what + (answer === undefined ? '' : ': ' + JSON.stringify(answer)));
+}
+const words = (answer) => (answer.words_result || []).map((line) => line.words);
+const sameWords = (answer, name) =>
+  JSON.stringify(words(answer)) === JSON.stringify(truth[name].map((line) => line.words));
+const near = (a, b, slack) => Math.abs(a - b) <= slack;
+
+// A line's box holds the text's ink, with a little room around it.
+function boxFits(location, line) {
+  const slack = Math.max(6, line.height / 2);
+  return near(location.left, line.left, slack) && near(location.top, line.top, slack) &&
+         near(location.left + location.width, line.left + line.width, slack) &&
+         near(location.top + location.height, line.top + line.height, slack);
+}
+
+function inside(inner, outer) {
+  return inner.left >= outer.left && inner.top >= outer.top &&
+         inner.left + inner.width <= outer.left + outer.width &&
+         inner.top + inner.height <= outer.top + outer.height && inner.width > 0;
+}
+
+const cases = [];
+const test = (name, run) => cases.push([name, run]);
+
+test('the basic endpoints read Chinese and English lines', async () => {
+  for (const method of ['accurateBasic', 'generalBasic']) {
+    const answer = await client[method](picture('chinese'));
+    check(answer.words_result_num === 2 && sameWords(answer, 'chinese'), method, answer);
+    const english = await client[method](picture('english'), { language_type: 'ENG' });
+    check(sameWords(english, 'english'), method + ' ENG', english);
+  }
+});
+
+test('the locating endpoints give each line and character where it stands', async () => {
+  for (const method of ['accurate', 'general']) {
+    const answer = await client[method](picture('chinese'), {
+      recognize_granularity: 'small', vertexes_location: 'true', probability: 'true' });
+    check(sameWords(answer, 'chinese'), method + ' words', answer);
+    (answer.words_result || []).forEach((line, i) => {
+      const expected = truth.chinese[i];
+      check(boxFits(line.location, expected), method + ' location of line ' + i, line.location);
+      const chars = line.chars || [];
+      check(chars.map((c) => c.char).join('') === expected.words.replace(/ /g, ''),
+            method + ' chars of line ' + i, chars);
+      check(chars.every((c) => inside(c.location, line.location)),
+            method + ' char boxes inside line ' + i, chars);
+      check(chars.every((c, k) => k === 0 || c.location.left >= chars[k - 1].location.left),
+            method + ' chars left to right in line ' + i, chars);
+      const corners = line.vertexes_location || [];
+      check(corners.length === 4 && corners[0].x === line.location.left &&
+            corners[2].y === line.location.top + line.location.height,
+            method + ' vertexes of line ' + i, corners);
+      const p = line.probability || {};
+      check(p.min > 0 && p.min <= p.average && p.average <= 1 && p.variance >= 0 &&
+            p.variance <= 0.25, method + ' probability of line ' + i, p);
+    });
+  }
+});
+
+test('paragraphs are the lines a reader groups', async () => {
+  for (const method of ['accurate', 'generalBasic']) {
+    const answer = await client[method](picture('paragraphs'), { paragraph: 'true' });
+    check(sameWords(answer, 'paragraphs'), method + ' words', answer);
+    check(answer.paragraphs_result_num === 2 &&
+          JSON.stringify(answer.paragraphs_result) ===
+              '[{"words_result_idx":[0,1]},{"words_result_idx":[2,3]}]',
+          method + ' paragraphs', answer);
+  }
+});
+
+test('bad values are refused with the parameter error', async () => {
+  const asks = [
+    ['accurate', { recognize_granularity: 'tiny' }],
+    ['general', { vertexes_location: 'yes' }],
+    ['accurateBasic', { probability: '1' }],
+    ['generalBasic', { paragraph: 'maybe' }],
+    ['generalBasic', { detect_direction: 'sure' }],
+    ['accurateBasic', { language_type: 'KLINGON' }],
+  ];
+  for (const [method, options] of asks) {
+    const answer = await client[method](picture('english'), options);
+    check(answer.error_code === 216100, method + ' ' + JSON.stringify(options), answer);
+  }
+});
+
+test('addresses and documents are not fetched, other methods not served', async () => {
+  for (const method of ['accurateBasicUrl', 'generalBasicUrl', 'accurateUrl', 'generalUrl']) {
+    const answer = await client[method]('https://example.com/picture.png');
+    check(answer.error_code === 216102, method, answer);
+  }
+  const pdf = await client.accurateBasicPdf(Buffer.from('%PDF-1.4').toString('base64'));
+  check(pdf.error_code === 216102, 'accurateBasicPdf', pdf);
+  for (const method of ['idcard', 'handwriting', 'webImage']) {
+    const answer = await client[method](picture('chinese'), 'front');
+    check(answer.error_code === 3, method, answer);
+  }
+});
+
+(async () => {
+  const only = process.env.CLOUD_SDK_ONLY;
+  for (const [name, run] of cases) {
+    if (only && !name.includes(only))
+      continue;
+    const before = failures;
+    try {
+      await run();
+    } catch (error) {
+      check(false, name + ' threw', String(error && error.stack || error));
+    }
+    console.log((failures === before ? 'ok   ' : 'FAIL ') + name);
+  }
+  process.exit(failures ? 1 : 0);
+})();
