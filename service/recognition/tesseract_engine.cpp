@@ -14,6 +14,7 @@
 #include "service/lines/line_finder.h"
 #include "service/lines/line_order.h"
 #include "service/picture/image_decode.h"
+#include "service/picture/quarter_turn.h"
 #include "service/platform/environment.h"
 #include "service/recognition/characters.h"
 #include "service/recognition/line_characters.h"
@@ -439,18 +440,8 @@ std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage imag
   return lines;
 }
 
-RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
-  auto decoded = decode_image(job.image, job.format);
-  if (!decoded || decoded->empty())
-    return {ErrorCode::image_format, {}};
-  if (decoded->width < kMinImageSide || decoded->height < kMinImageSide ||
-      decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
-    return {ErrorCode::image_size, {}};
-  bool accurate = reads_accurately(job.endpoint);
-  bool chinese = job.language == Language::chinese_english;
-  GreyImage image = std::move(*decoded);
-  if (has_dark_background(image))
-    invert(image);
+std::optional<TesseractEngine::PictureReading>
+TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
   GreyImage cleaned = image;
   LineLayout layout = find_lines(cleaned);
   std::optional<std::vector<ResultLine>> lines;
@@ -463,10 +454,74 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
   if (han_script_)
     han_script_->Clear();
   if (!lines)
-    return {ErrorCode::internal, {}};
+    return std::nullopt;
   sort_reading_order(*lines);
   std::erase_if(*lines, [](const ResultLine &line) { return line.text.empty(); });
-  return {ErrorCode::none, std::move(*lines), 0};
+  PictureReading reading{std::move(*lines), layout.sure, 0};
+  double sum = 0;
+  int characters = 0;
+  for (const ResultLine &line : reading.lines) {
+    for (const ReadSymbol &c : line.chars)
+      sum += c.confidence, ++characters;
+  }
+  reading.confidence = characters > 0 ? static_cast<float>(sum / characters) : 0;
+  return reading;
+}
+
+// Turned text rarely looks like level lines to the line finder, and when it
+// does (upside down), the models read it less surely than upright text
+// (Latin upside down reads as surely as 94 where upright reads 99). So the
+// turns whose picture holds level lines are read, and the surest level
+// reading wins; an upright picture costs one more reading (upside down), a
+// picture turned by a quarter two. Without level lines in any turn the
+// picture is read as it stands.
+int TesseractEngine::turn_upright(const GreyImage &image, bool accurate, bool chinese,
+                                  PictureReading &best) {
+  int direction = 0;
+  for (int turns : {2, 1, 3}) {
+    GreyImage turned = turn_clockwise(image, turns);
+    GreyImage probe = turned;
+    if (!find_lines(probe).sure)
+      continue;
+    auto reading = read_picture(std::move(turned), accurate, chinese);
+    if (!reading || !reading->level)
+      continue;
+    if (!best.level || reading->confidence > best.confidence + kTurnMargin) {
+      best = std::move(*reading);
+      direction = turns;
+    }
+  }
+  // Boxes in the picture as it was sent.
+  auto put_back = [&](auto &box) {
+    PixelBox back = box_before_turn({box.left, box.top, box.right, box.bottom}, direction,
+                                    image.width, image.height);
+    box.left = back.left, box.top = back.top, box.right = back.right, box.bottom = back.bottom;
+  };
+  for (ResultLine &line : best.lines) {
+    put_back(line);
+    for (ReadSymbol &c : line.chars)
+      put_back(c);
+  }
+  return direction;
+}
+
+RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
+  auto decoded = decode_image(job.image, job.format);
+  if (!decoded || decoded->empty())
+    return {ErrorCode::image_format, {}};
+  if (decoded->width < kMinImageSide || decoded->height < kMinImageSide ||
+      decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
+    return {ErrorCode::image_size, {}};
+  bool accurate = reads_accurately(job.endpoint);
+  bool chinese = job.language == Language::chinese_english;
+  GreyImage image = std::move(*decoded);
+  if (has_dark_background(image))
+    invert(image);
+  auto reading = read_picture(image, accurate, chinese);
+  if (!reading)
+    return {ErrorCode::internal, {}};
+  int direction = job.detect_direction ? turn_upright(image, accurate, chinese, *reading) : 0;
+  return {ErrorCode::none, std::move(reading->lines), direction};
 }
 
 } // namespace ocr_service

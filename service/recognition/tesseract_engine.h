@@ -45,6 +45,19 @@ private:
                                          bool accurate, bool chinese);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
 
+  // The picture read as it stands: its lines in reading order, whether the
+  // line finder found level lines, and the mean confidence of the characters.
+  struct PictureReading {
+    std::vector<ResultLine> lines;
+    bool level = false;
+    float confidence = 0;
+  };
+  std::optional<PictureReading> read_picture(GreyImage image, bool accurate, bool chinese);
+  // The quarter turns clockwise that bring the picture's text upright (the
+  // answer's direction); `best` becomes the reading of the picture so turned,
+  // with its boxes in the picture as sent.
+  int turn_upright(const GreyImage &image, bool accurate, bool chinese, PictureReading &best);
+
   // The height each line is brought to before it is read: a line read too
   // small or too large loses single characters (夹 read as 来).
   static constexpr int kAccurateLineHeight = 32;
@@ -53,6 +66,9 @@ private:
   // too; above it the two agree nearly always and the second reading would
   // only cost time.
   static constexpr float kSecondOpinionConfidence = 85;
+  // A turned picture's reading is taken over the one as it stands when it
+  // is surer by this much.
+  static constexpr float kTurnMargin = 1;
 
   std::unique_ptr<tesseract::TessBaseAPI> chinese_;
   std::unique_ptr<tesseract::TessBaseAPI> english_;

@@ -7,7 +7,7 @@ const fs = require('fs');
 const path = require('path');
 
 const [sdkDir, pictureDir, clientId, clientSecret] = process.argv.slice(2);
-const sdk = require(path.join(sdkDir, 'node_modules', 'baidu-aip-sdk'));
+const sdk = require(path.resolve(sdkDir, 'node_modules', 'baidu-aip-sdk'));
 const client = new sdk.ocr('1', clientId, clientSecret);
 const truth = JSON.parse(fs.readFileSync(path.join(pictureDir, 'truth.json'), 'utf8'));
 const picture = (name) => fs.readFileSync(path.join(pictureDir, name + '.png')).toString('base64');
@@ -85,6 +85,38 @@ test('paragraphs are the lines a reader groups', async () => {
               '[{"words_result_idx":[0,1]},{"words_result_idx":[2,3]}]',
           method + ' paragraphs', answer);
   }
+});
+
+// The upright picture's box as it lies in the picture turned counter-clockwise
+// by quarter turns.
+function turnedBox(line, turns, width, height) {
+  const right = line.left + line.width, bottom = line.top + line.height;
+  const box = turns === 1 ? [line.top, width - right, bottom, width - line.left]
+            : turns === 2 ? [width - right, height - bottom, width - line.left, height - line.top]
+            : turns === 3 ? [height - bottom, line.left, height - line.top, right]
+            : [line.left, line.top, right, bottom];
+  return { words: line.words, left: box[0], top: box[1], width: box[2] - box[0],
+           height: box[3] - box[1] };
+}
+
+test('turned pictures read as upright ones, with their direction', async () => {
+  const png = fs.readFileSync(path.join(pictureDir, 'chinese.png'));
+  const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
+  const asks = [[0, 'accurateBasic'], [1, 'accurateBasic'], [2, 'generalBasic'], [3, 'accurate'],
+                [1, 'general']];
+  for (const [turns, method] of asks) {
+    const name = turns ? 'chinese_turned_' + turns : 'chinese';
+    const answer = await client[method](picture(name), { detect_direction: 'true' });
+    check(answer.direction === turns && sameWords(answer, 'chinese'),
+          method + ' turned ' + turns, answer);
+    (answer.words_result || []).forEach((line, i) => {
+      if (line.location)
+        check(boxFits(line.location, turnedBox(truth.chinese[i], turns, width, height)),
+              method + ' turned ' + turns + ' location of line ' + i, line.location);
+    });
+  }
+  const unasked = await client.accurateBasic(picture('chinese'));
+  check(!('direction' in unasked), 'no direction unless asked', unasked);
 });
 
 test('bad values are refused with the parameter error', async () => {
