@@ -23,11 +23,43 @@ std::optional<bool> switch_of(const Fields &fields, std::string_view name, bool 
 }
 
 std::optional<Language> language_of(const std::string &name) {
-  if (name == "CHN_ENG")
-    return Language::chinese_english;
-  if (name == "ENG")
-    return Language::english;
+  static const std::pair<const char *, Language> names[] = {
+      {"CHN_ENG", Language::chinese_english},
+      {"ENG", Language::english},
+      {"JAP", Language::japanese},
+      {"KOR", Language::korean},
+      {"FRE", Language::french},
+      {"SPA", Language::spanish},
+      {"POR", Language::portuguese},
+      {"GER", Language::german},
+      {"ITA", Language::italian},
+      {"RUS", Language::russian},
+  };
+  for (const auto &[text, language] : names) {
+    if (name == text)
+      return language;
+  }
   return std::nullopt;
+}
+
+// language_type, with auto_detect on accurate_basic; and detect_language on
+// general_basic, which tells the language where none is given.
+ErrorCode read_language(const Fields &fields, RecognitionJob &job) {
+  auto name = fields.get("language_type");
+  auto detect = switch_of(fields, "detect_language", false);
+  if (!detect)
+    return ErrorCode::invalid_param;
+  if (name == "auto_detect" && job.endpoint == Endpoint::accurate) {
+    job.language = Language::detect;
+    return ErrorCode::none;
+  }
+  auto language = language_of(name.value_or("CHN_ENG"));
+  if (!language)
+    return ErrorCode::invalid_param;
+  job.language = *language;
+  if (*detect && !name && job.endpoint == Endpoint::general)
+    job.language = Language::detect;
+  return ErrorCode::none;
 }
 
 } // namespace
@@ -39,10 +71,8 @@ std::optional<std::string> Fields::get(std::string_view name) const {
 }
 
 ErrorCode read_options(const Fields &fields, RecognitionJob &job, AnswerShape &shape) {
-  auto language = language_of(fields.get("language_type").value_or("CHN_ENG"));
-  if (!language)
-    return ErrorCode::invalid_param;
-  job.language = *language;
+  if (ErrorCode code = read_language(fields, job); code != ErrorCode::none)
+    return code;
   bool locating =
       job.endpoint == Endpoint::accurate_located || job.endpoint == Endpoint::general_located;
   auto direction = switch_of(fields, "detect_direction", false);

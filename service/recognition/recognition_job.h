@@ -22,7 +22,21 @@ inline bool reads_accurately(Endpoint endpoint) {
   return endpoint == Endpoint::accurate || endpoint == Endpoint::accurate_located;
 }
 
-enum class Language { chinese_english, english };
+// The languages of language_type. `detect`: the language is told from the
+// picture (auto_detect, detect_language).
+enum class Language {
+  chinese_english,
+  english,
+  japanese,
+  korean,
+  french,
+  spanish,
+  portuguese,
+  german,
+  italian,
+  russian,
+  detect,
+};
 
 struct RecognitionJob {
   Endpoint endpoint = Endpoint::accurate;

@@ -42,6 +42,30 @@ std::unique_ptr<tesseract::TessBaseAPI> load_model(const std::string &tessdata_d
   return api;
 }
 
+// Debian's model for each language that has one of its own.
+const char *model_name(Language language) {
+  switch (language) {
+  case Language::japanese:
+    return "jpn";
+  case Language::korean:
+    return "kor";
+  case Language::french:
+    return "fra";
+  case Language::spanish:
+    return "spa";
+  case Language::portuguese:
+    return "por";
+  case Language::german:
+    return "deu";
+  case Language::italian:
+    return "ita";
+  case Language::russian:
+    return "rus";
+  default:
+    return nullptr;
+  }
+}
+
 // The Han-script model only gives a second opinion: a server whose machine
 // lacks it reads with the other two models instead of refusing to start.
 std::unique_ptr<tesseract::TessBaseAPI> load_optional_model(const std::string &tessdata_dir,
@@ -261,6 +285,31 @@ bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
   });
 }
 
+// A reading by the model of Japanese, Korean or Russian holds that
+// language's own letters (kana, Hangul, Cyrillic): the Japanese model reads
+// Chinese text nearly as surely as the Chinese model, but as kanji alone.
+bool writes_in_own_script(const std::vector<ResultLine> &lines, Language language) {
+  auto own = [language](char32_t c) {
+    switch (language) {
+    case Language::japanese:
+      return c >= 0x3041 && c <= 0x30FF;
+    case Language::korean:
+      return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF);
+    case Language::russian:
+      return c >= 0x0400 && c <= 0x04FF;
+    default:
+      return true;
+    }
+  };
+  for (const ResultLine &line : lines) {
+    for (char32_t c : utf8_to_u32(line.text)) {
+      if (own(c))
+        return true;
+    }
+  }
+  return false;
+}
+
 } // namespace
 
 void limit_engine_threads() {
@@ -272,7 +321,8 @@ void limit_engine_threads() {
 }
 
 TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
-    : chinese_(load_model(tessdata_dir, "chi_sim")), english_(load_model(tessdata_dir, "eng")),
+    : tessdata_dir_(tessdata_dir), chinese_(load_model(tessdata_dir, "chi_sim")),
+      english_(load_model(tessdata_dir, "eng")),
       han_script_(load_optional_model(tessdata_dir, "HanS")) {
   // OpenMP's limits are kept per thread, and an engine is used only by the
   // thread that makes it: no parallel level at all there, which also holds
@@ -294,7 +344,7 @@ TesseractEngine::~TesseractEngine() = default;
 void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate,
                                bool chinese, std::string &reading, float &confidence,
                                std::vector<ReadSymbol> &symbols) {
-  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
+  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : latin_or_other();
   read_line(*source, cut, reading, confidence);
   bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
   if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
@@ -382,7 +432,7 @@ TesseractEngine::CellReading TesseractEngine::read_cell(const GreyImage &image,
   CutPlace place = cut_place(image, cell, height);
   for (ReadSymbol &s : symbols)
     place_box(s, place.left, place.top, place.factor, image);
-  return {finish(reading, confidence, chinese), std::move(symbols)};
+  return {finish(reading, confidence, chinese || joined_script_), std::move(symbols)};
 }
 
 // Each line the finder found, cell by cell at a height the models read well;
@@ -392,6 +442,8 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
                                                         bool chinese) {
   chinese_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   english_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  if (other_)
+    other_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   std::vector<ResultLine> lines;
   for (const TextLineBox &box : layout.lines) {
     ResultLine line;
@@ -421,7 +473,7 @@ std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage imag
                                                                   bool chinese) {
   GreyImage picture = image;
   PreparedPage page = prepare_page(std::move(image), accurate);
-  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
+  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *latin_or_other();
   set_image(api, page.image);
   api.SetPageSegMode(tesseract::PSM_AUTO);
   if (api.Recognize(nullptr) != 0)
@@ -431,7 +483,7 @@ std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage imag
     reread_latin_lines(*english_, page.image, lines);
   double origin = -page.border / page.factor;
   for (ResultLine &line : lines) {
-    line.text = finish(line.text, line.confidence, chinese);
+    line.text = finish(line.text, line.confidence, chinese || joined_script_);
     place_box(line, origin, origin, page.factor, picture);
     for (ReadSymbol &s : line.chars)
       place_box(s, origin, origin, page.factor, picture);
@@ -453,6 +505,8 @@ TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
   english_->Clear();
   if (han_script_)
     han_script_->Clear();
+  if (other_)
+    other_->Clear();
   if (!lines)
     return std::nullopt;
   sort_reading_order(*lines);
@@ -505,6 +559,56 @@ int TesseractEngine::turn_upright(const GreyImage &image, bool accurate, bool ch
   return direction;
 }
 
+// The model of a language other than Chinese and English, made the first
+// time a job of this worker asks for it: a worker that never reads Korean
+// never holds the Korean model. Nothing when the machine lacks the model.
+tesseract::TessBaseAPI *TesseractEngine::model_of(Language language) {
+  auto found = other_models_.find(language);
+  if (found != other_models_.end())
+    return found->second.get();
+  const char *name = model_name(language);
+  auto model = name ? load_optional_model(tessdata_dir_, name) : nullptr;
+  return other_models_.emplace(language, std::move(model)).first->second.get();
+}
+
+// Chinese and English are read by the Chinese model (which reads Latin too)
+// with the English model's help; any other language by its own model.
+// False when that model is missing.
+bool TesseractEngine::use_language(Language language) {
+  other_ = nullptr;
+  joined_script_ = language == Language::japanese;
+  if (language == Language::chinese_english || language == Language::english)
+    return true;
+  other_ = model_of(language);
+  return other_ != nullptr;
+}
+
+std::optional<TesseractEngine::PictureReading>
+TesseractEngine::read_in(Language language, const GreyImage &image, bool accurate) {
+  if (!use_language(language))
+    return std::nullopt;
+  return read_picture(image, accurate, language == Language::chinese_english);
+}
+
+// A picture in a language the Chinese model does not read (kana, Hangul,
+// Cyrillic) reads unsurely as Chinese; the models of those scripts are asked
+// only then, and the surest reading is kept.
+Language TesseractEngine::detect_language(const GreyImage &image, bool accurate,
+                                          PictureReading &best) {
+  Language found = Language::chinese_english;
+  if (best.confidence >= kSureLanguageConfidence)
+    return found;
+  for (Language other : {Language::japanese, Language::korean, Language::russian}) {
+    auto reading = read_in(other, image, accurate);
+    if (reading && writes_in_own_script(reading->lines, other) &&
+        reading->confidence > best.confidence + kTurnMargin) {
+      best = std::move(*reading);
+      found = other;
+    }
+  }
+  return found;
+}
+
 RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
   auto decoded = decode_image(job.image, job.format);
   if (!decoded || decoded->empty())
@@ -513,14 +617,24 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
       decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
     return {ErrorCode::image_size, {}};
   bool accurate = reads_accurately(job.endpoint);
-  bool chinese = job.language == Language::chinese_english;
   GreyImage image = std::move(*decoded);
   if (has_dark_background(image))
     invert(image);
-  auto reading = read_picture(image, accurate, chinese);
+  bool detect = job.language == Language::detect;
+  Language language = detect ? Language::chinese_english : job.language;
+  auto reading = read_in(language, image, accurate);
+  if (!reading && language != Language::chinese_english && language != Language::english)
+    return {ErrorCode::service_not_supported, {}};
   if (!reading)
     return {ErrorCode::internal, {}};
-  int direction = job.detect_direction ? turn_upright(image, accurate, chinese, *reading) : 0;
+  if (detect) {
+    language = detect_language(image, accurate, *reading);
+    use_language(language);
+  }
+  int direction = 0;
+  if (job.detect_direction)
+    direction = turn_upright(image, accurate, language == Language::chinese_english, *reading);
+  other_ = nullptr;
   return {ErrorCode::none, std::move(reading->lines), direction};
 }
 

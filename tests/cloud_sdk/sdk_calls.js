@@ -119,6 +119,24 @@ test('turned pictures read as upright ones, with their direction', async () => {
   check(!('direction' in unasked), 'no direction unless asked', unasked);
 });
 
+test('each language is read by its own model', async () => {
+  const asks = [
+    ['japanese', 'generalBasic', { language_type: 'JAP' }],
+    ['korean', 'accurateBasic', { language_type: 'KOR' }],
+    ['french', 'generalBasic', { language_type: 'FRE' }],
+    ['russian', 'accurateBasic', { language_type: 'RUS' }],
+    ['japanese', 'accurateBasic', { language_type: 'auto_detect' }],
+    ['korean', 'accurateBasic', { language_type: 'auto_detect' }],
+    ['chinese', 'accurateBasic', { language_type: 'auto_detect' }],
+    ['korean', 'generalBasic', { detect_language: 'true' }],
+    ['japanese', 'accurate', { language_type: 'JAP', recognize_granularity: 'small' }],
+  ];
+  for (const [name, method, options] of asks) {
+    const answer = await client[method](picture(name), options);
+    check(sameWords(answer, name), name + ' ' + method + ' ' + JSON.stringify(options), answer);
+  }
+});
+
 test('bad values are refused with the parameter error', async () => {
   const asks = [
     ['accurate', { recognize_granularity: 'tiny' }],

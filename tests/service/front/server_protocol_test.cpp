@@ -104,6 +104,21 @@ TEST_F(ProtocolTest, RecognitionRoutesEndpointLanguageAndFormat) {
       {"general_basic",
        "&language_type=CHN_ENG&detect_direction=false&probability=false",
        {"general", "CHN_ENG", "png", "120"}},
+      {"general_basic", "&language_type=JAP", {"general", "JAP", "png", "120"}},
+      {"accurate_basic", "&language_type=KOR", {"accurate", "KOR", "png", "120"}},
+      {"general_basic", "&language_type=FRE", {"general", "FRE", "png", "120"}},
+      {"general_basic", "&language_type=SPA", {"general", "SPA", "png", "120"}},
+      {"general_basic", "&language_type=POR", {"general", "POR", "png", "120"}},
+      {"general_basic", "&language_type=GER", {"general", "GER", "png", "120"}},
+      {"general_basic", "&language_type=ITA", {"general", "ITA", "png", "120"}},
+      {"accurate_basic", "&language_type=RUS", {"accurate", "RUS", "png", "120"}},
+      {"accurate_basic", "&language_type=auto_detect", {"accurate", "detect", "png", "120"}},
+      {"general_basic", "&detect_language=true", {"general", "detect", "png", "120"}},
+      {"general_basic", "&detect_language=false", {"general", "CHN_ENG", "png", "120"}},
+      // A language given is a language known.
+      {"general_basic",
+       "&detect_language=true&language_type=ENG",
+       {"general", "ENG", "png", "120"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.endpoint + c.fields);
@@ -164,7 +179,7 @@ TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
        "Access token invalid or no longer valid"},
       {"tampered token", tampered, image(png_header(100, 40)), 110,
        "Access token invalid or no longer valid"},
-      {"unknown language", token, image(png_header(100, 40)) + "&language_type=JAP", 216100,
+      {"unknown language", token, image(png_header(100, 40)) + "&language_type=JPN", 216100,
        "invalid param"},
       {"no image", token, "language_type=ENG", 216101, "not enough param"},
       {"empty image", token, "image=", 216200, "empty image"},
@@ -216,10 +231,18 @@ TEST_F(ProtocolTest, BadValuesOfEveryParameterAreRefused) {
   struct Case {
     const char *endpoint, *fields;
   } cases[] = {
-      {"accurate_basic", "&detect_direction=yes"}, {"general_basic", "&probability=1"},
-      {"general_basic", "&paragraph=TRUE"},        {"accurate", "&recognize_granularity=tiny"},
-      {"general", "&recognize_granularity="},      {"general", "&vertexes_location=on"},
-      {"accurate", "&language_type=chn_eng"},      {"accurate_basic", "&language_type=%00"},
+      {"accurate_basic", "&detect_direction=yes"},
+      {"general_basic", "&probability=1"},
+      {"general_basic", "&paragraph=TRUE"},
+      {"accurate", "&recognize_granularity=tiny"},
+      {"general", "&recognize_granularity="},
+      {"general", "&vertexes_location=on"},
+      {"accurate", "&language_type=chn_eng"},
+      // Telling the language from the picture is accurate_basic's alone.
+      {"general_basic", "&language_type=auto_detect"},
+      {"accurate", "&language_type=auto_detect"},
+      {"general_basic", "&detect_language=1"},
+      {"accurate_basic", "&language_type=%00"},
   };
   int calls_before = calls_;
   for (const Case &c : cases) {
