@@ -43,7 +43,7 @@ std::optional<Language> language_of(const std::string &name) {
 }
 
 // language_type, with auto_detect on accurate_basic; and detect_language on
-// general_basic, which tells the language where none is given.
+// general_basic and general, which tells the language where none is given.
 ErrorCode read_language(const Fields &fields, RecognitionJob &job) {
   auto name = fields.get("language_type");
   auto detect = switch_of(fields, "detect_language", false);
@@ -57,7 +57,8 @@ ErrorCode read_language(const Fields &fields, RecognitionJob &job) {
   if (!language)
     return ErrorCode::invalid_param;
   job.language = *language;
-  if (*detect && !name && job.endpoint == Endpoint::general)
+  bool general = job.endpoint == Endpoint::general || job.endpoint == Endpoint::general_located;
+  if (*detect && !name && general)
     job.language = Language::detect;
   return ErrorCode::none;
 }

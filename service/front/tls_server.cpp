@@ -34,7 +34,7 @@ public:
 
   ssize_t read(char *ptr, size_t size) override {
     if (at_request_start_ && !read_first_line())
-      return line_.empty() ? -1 : 0;
+      return -1;
     if (line_read_ < line_.size()) {
       std::size_t n = std::min(size, line_.size() - line_read_);
       line_.copy(ptr, n, line_read_);

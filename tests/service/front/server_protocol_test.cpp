@@ -114,6 +114,7 @@ TEST_F(ProtocolTest, RecognitionRoutesEndpointLanguageAndFormat) {
       {"accurate_basic", "&language_type=RUS", {"accurate", "RUS", "png", "120"}},
       {"accurate_basic", "&language_type=auto_detect", {"accurate", "detect", "png", "120"}},
       {"general_basic", "&detect_language=true", {"general", "detect", "png", "120"}},
+      {"accurate_basic", "&detect_language=true", {"accurate", "CHN_ENG", "png", "120"}},
       {"general_basic", "&detect_language=false", {"general", "CHN_ENG", "png", "120"}},
       // A language given is a language known.
       {"general_basic",
@@ -211,6 +212,7 @@ TEST_F(ProtocolTest, LocatingEndpointsAnswerWithEachLinesBox) {
   } cases[] = {
       {"accurate", "", {"accurate", "CHN_ENG", "png", "120"}},
       {"general", "&language_type=ENG", {"general", "ENG", "png", "120"}},
+      {"general", "&detect_language=true", {"general", "detect", "png", "120"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.endpoint);
