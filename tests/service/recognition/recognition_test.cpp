@@ -1,13 +1,16 @@
 // Real recognition over HTTPS: rendered fixtures (Chinese and English lines,
 // PNG, JPEG, 24-bit BMP and the program's own 44-byte-header BMP, dark
-// themes, a ruled table, symbols) read by Tesseract workers in the server.
+// themes, a ruled table, symbols, other languages, turned pictures) read by
+// Tesseract workers in the server, and where the lines and characters lie.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "service/picture/image_decode.h"
+#include "service/picture/quarter_turn.h"
 #include "service/recognition/tesseract_engine.h"
+#include "tests/service/support/grey_bmp.h"
 #include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
@@ -157,6 +160,46 @@ TEST_F(RecognitionTest, LocatingEndpointsPlaceLinesAndCharactersOnTheInk) {
     // The characters spread over the line rather than bunching up.
     EXPECT_LT(boxes[1].left, line.left + line.width / 8);
     EXPECT_GT(boxes.back().left, line.left + line.width * 3 / 4);
+  }
+}
+
+// A capture turned by each quarter turn reads as the upright one does, with
+// the turn in the answer; asked of the upright picture, the answer is 0.
+TEST_F(RecognitionTest, TurnedPicturesReadAsUprightOnesWithTheirDirection) {
+  auto bytes = read_fixture("chinese_line.png");
+  auto upright = decode_image(bytes, probe_image(bytes).format);
+  ASSERT_TRUE(upright);
+  std::string lines = expected("chinese_line.png");
+  std::string words = lines.substr(lines.find("\"words_result_num\""));
+  for (int clockwise = 0; clockwise < 4; ++clockwise) {
+    SCOPED_TRACE(clockwise);
+    int direction = (4 - clockwise) % 4; // counter-clockwise quarter turns
+    auto picture = grey_bmp(turn_clockwise(*upright, clockwise));
+    Reply reply = server_->recognize(clockwise % 2 ? "accurate_basic" : "general_basic", picture,
+                                     "&detect_direction=true");
+    EXPECT_EQ(without_log_id(reply.body),
+              "{\"log_id\":N,\"direction\":" + std::to_string(direction) + "," + words);
+  }
+}
+
+// Each language by its own model, loaded by the worker when first asked
+// for; and the language told from the picture where the request asks.
+TEST_F(RecognitionTest, ReadsEachLanguageWithItsModel) {
+  struct Case {
+    const char *picture, *endpoint, *fields;
+  } cases[] = {
+      {"japanese_line.png", "general_basic", "&language_type=JAP"},
+      {"korean_line.png", "accurate_basic", "&language_type=KOR"},
+      {"french_line.png", "general_basic", "&language_type=FRE"},
+      {"japanese_line.png", "accurate_basic", "&language_type=auto_detect"},
+      {"korean_line.png", "general_basic", "&detect_language=true"},
+      {"chinese_line.png", "accurate_basic", "&language_type=auto_detect"},
+      {"english_line.jpg", "accurate_basic", "&language_type=auto_detect"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint + c.fields);
+    Reply reply = server_->recognize(c.endpoint, read_fixture(c.picture), c.fields);
+    EXPECT_EQ(without_log_id(reply.body), expected(c.picture));
   }
 }
 
