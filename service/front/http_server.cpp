@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "service/front/request_log.h"
+#include "service/front/tls_server.h"
 #include "service/wire/form.h"
 
 namespace ocr_service {
@@ -112,7 +113,7 @@ bool take_body(OcrService &service, const httplib::Request &req,
 
 HttpServer::HttpServer(OcrService &service, const std::string &cert_file,
                        const std::string &key_file, const ConnectionLimits &limits)
-    : HttpServer(service, std::make_unique<httplib::SSLServer>(cert_file.c_str(), key_file.c_str()),
+    : HttpServer(service, std::make_unique<TlsServer>(cert_file.c_str(), key_file.c_str()),
                  limits) {
   if (server_->is_valid())
     guard_.watch(static_cast<httplib::SSLServer &>(*server_).ssl_context());
@@ -169,7 +170,9 @@ void HttpServer::add_routes() {
                     send(res, service_.token(query_of(req.target), body));
                 });
   for (auto [path, endpoint] :
-       {std::pair{kAccuratePath, Endpoint::accurate}, std::pair{kGeneralPath, Endpoint::general}}) {
+       {std::pair{kAccuratePath, Endpoint::accurate}, std::pair{kGeneralPath, Endpoint::general},
+        std::pair{kAccurateLocatedPath, Endpoint::accurate_located},
+        std::pair{kGeneralLocatedPath, Endpoint::general_located}}) {
     server_->Post(exact_path(path), [this, endpoint = endpoint](const Request &req, Response &res,
                                                                 const ContentReader &reader) {
       std::string body;

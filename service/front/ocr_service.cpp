@@ -4,7 +4,7 @@
 
 #include <variant>
 
-#include "service/wire/base64_decode.h"
+#include "service/front/request_options.h"
 #include "service/wire/form.h"
 
 namespace ocr_service {
@@ -16,10 +16,6 @@ std::optional<std::string> field(const FormFields &body, const FormFields &query
   if (auto value = form_value(body, name))
     return value;
   return form_value(query, name);
-}
-
-bool side_in_range(int side) {
-  return side >= kMinImageSide && side <= kMaxImageSide;
 }
 
 } // namespace
@@ -50,10 +46,8 @@ HttpAnswer OcrService::token(std::string_view query, std::string_view body) {
   return token_answer(tokens_.issue(), tokens_.lifetime());
 }
 
-std::variant<ErrorCode, RecognitionJob> OcrService::read_job(std::string_view query,
-                                                             std::string_view body) {
-  FormFields body_fields = parse_form(body), query_fields = parse_form(query);
-  auto token = field(body_fields, query_fields, "access_token");
+ErrorCode OcrService::check_token(const Fields &fields) const {
+  auto token = fields.get("access_token");
   switch (token ? tokens_.check(*token) : TokenCheck::invalid) {
   case TokenCheck::invalid:
     return ErrorCode::token_invalid;
@@ -62,49 +56,42 @@ std::variant<ErrorCode, RecognitionJob> OcrService::read_job(std::string_view qu
   case TokenCheck::valid:
     break;
   }
-  RecognitionJob job;
-  auto language = field(body_fields, query_fields, "language_type").value_or("CHN_ENG");
-  if (language == "ENG") {
-    job.language = Language::english;
-  } else if (language != "CHN_ENG") {
-    return ErrorCode::invalid_param;
-  }
-  auto image = form_value(body_fields, "image");
-  if (!image)
-    return ErrorCode::not_enough_param;
-  if (image->empty())
-    return ErrorCode::empty_image;
-  if (image->size() > kMaxEncodedImageBytes)
-    return ErrorCode::image_size;
-  auto bytes = base64_decode(*image);
-  if (!bytes)
-    return ErrorCode::image_format;
-  if (bytes->empty())
-    return ErrorCode::empty_image;
-  ImageProbe probe = probe_image(*bytes);
-  if (probe.format == ImageFormat::unknown || !probe.has_size)
-    return ErrorCode::image_format;
-  if (!side_in_range(probe.width) || !side_in_range(probe.height))
-    return ErrorCode::image_size;
-  job.format = probe.format;
-  job.image = std::move(*bytes);
-  return job;
+  return ErrorCode::none;
+}
+
+std::variant<ErrorCode, OcrService::Request>
+OcrService::read_request(Endpoint endpoint, std::string_view query, std::string_view body) {
+  Fields fields{parse_form(body), parse_form(query)};
+  if (ErrorCode code = check_token(fields); code != ErrorCode::none)
+    return code;
+  Request request;
+  request.job.endpoint = endpoint;
+  if (ErrorCode code = read_options(fields, request.job, request.shape); code != ErrorCode::none)
+    return code;
+  auto image = form_value(fields.body, "image");
+  // This server reads only the pictures it is sent: it fetches no address
+  // and reads no document files.
+  if (!image && (fields.get("url") || fields.get("pdf_file") || fields.get("ofd_file")))
+    return ErrorCode::service_not_supported;
+  if (ErrorCode code = read_image(image, request.job); code != ErrorCode::none)
+    return code;
+  return request;
 }
 
 HttpAnswer OcrService::recognize(Endpoint endpoint, std::string_view query, std::string_view body) {
   std::uint64_t log_id = next_log_id();
-  auto job = read_job(query, body);
-  if (auto *code = std::get_if<ErrorCode>(&job))
+  auto request = read_request(endpoint, query, body);
+  if (auto *code = std::get_if<ErrorCode>(&request))
     return recognition_error(*code, log_id);
-  std::get<RecognitionJob>(job).endpoint = endpoint;
+  Request &taken = std::get<Request>(request);
   ++in_flight_;
-  auto outcome = runner_.run(std::move(std::get<RecognitionJob>(job)));
+  auto outcome = runner_.run(std::move(taken.job));
   --in_flight_;
   if (!outcome)
     return recognition_error(ErrorCode::queue_full, log_id);
   if (outcome->error != ErrorCode::none)
     return recognition_error(outcome->error, log_id);
-  return recognition_answer(outcome->lines, log_id);
+  return recognition_answer(*outcome, taken.shape, log_id);
 }
 
 HttpAnswer OcrService::health() const {

@@ -9,6 +9,8 @@
 #include <variant>
 
 #include "service/access/token_issuer.h"
+#include "service/front/recognition_answer.h"
+#include "service/front/request_options.h"
 #include "service/recognition/recognition_job.h"
 #include "service/wire/protocol.h"
 
@@ -25,7 +27,7 @@ public:
 
   // The token exchange; the fields may come in the query or in the body.
   HttpAnswer token(std::string_view query, std::string_view body);
-  // A recognition request to kAccuratePath or kGeneralPath.
+  // A recognition request to one of the four recognition endpoints.
   HttpAnswer recognize(Endpoint endpoint, std::string_view query, std::string_view body);
 
   HttpAnswer error(ErrorCode code) { return recognition_error(code, next_log_id()); }
@@ -39,7 +41,13 @@ public:
   int in_flight() const { return in_flight_; }
 
 private:
-  std::variant<ErrorCode, RecognitionJob> read_job(std::string_view query, std::string_view body);
+  struct Request {
+    RecognitionJob job;
+    AnswerShape shape;
+  };
+  std::variant<ErrorCode, Request> read_request(Endpoint endpoint, std::string_view query,
+                                                std::string_view body);
+  ErrorCode check_token(const Fields &fields) const;
 
   ClientCredentials credentials_;
   TokenIssuer &tokens_;

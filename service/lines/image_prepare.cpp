@@ -137,19 +137,22 @@ GreyImage pad(const GreyImage &image, int border, std::uint8_t value) {
   return out;
 }
 
-GreyImage prepare_accurate(GreyImage image) {
+PreparedPage prepare_page(GreyImage image, bool accurate) {
   if (has_dark_background(image))
     invert(image);
-  double factor = upscale_factor(typical_line_height(image), image.width, image.height);
+  double factor =
+      accurate ? upscale_factor(typical_line_height(image), image.width, image.height) : 1.0;
   if (factor > 1.0)
     image = scale_bilinear(image, factor);
-  return pad(image, kBorder, 255);
+  return {pad(image, kBorder, 255), kBorder, std::max(factor, 1.0)};
+}
+
+GreyImage prepare_accurate(GreyImage image) {
+  return prepare_page(std::move(image), true).image;
 }
 
 GreyImage prepare_general(GreyImage image) {
-  if (has_dark_background(image))
-    invert(image);
-  return pad(image, kBorder, 255);
+  return prepare_page(std::move(image), false).image;
 }
 
 } // namespace ocr_service

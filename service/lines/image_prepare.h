@@ -36,4 +36,13 @@ GreyImage pad(const GreyImage &image, int border, std::uint8_t value);
 GreyImage prepare_accurate(GreyImage image);
 GreyImage prepare_general(GreyImage image);
 
+// The same, with where the prepared page lies in the picture: its point
+// (x, y) is ((x - border) / factor, (y - border) / factor) there.
+struct PreparedPage {
+  GreyImage image;
+  int border = 0;
+  double factor = 1;
+};
+PreparedPage prepare_page(GreyImage image, bool accurate);
+
 } // namespace ocr_service

@@ -338,21 +338,40 @@ int ground_of(const std::array<std::size_t, 256> &histogram) {
                           histogram.begin());
 }
 
+struct CutMargins {
+  int x = 0, y = 0;
+};
+
+CutMargins cut_margins(int line_height) {
+  return {std::max(6, line_height / 2), std::max(4, line_height / 3)};
+}
+
+double cut_factor(int line_height, int target_height) {
+  return line_height > 0
+             ? std::clamp(static_cast<double>(target_height) / line_height, 1.0, kMaxLineUpscale)
+             : 1.0;
+}
+
 } // namespace
 
 GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height) {
   TextLineBox box = clamped(image, line);
   auto ground = static_cast<std::uint8_t>(ground_of(histogram_of(image, box)));
   int h = box.height();
-  int margin_y = std::max(4, h / 3), margin_x = std::max(6, h / 2);
-  GreyImage out(box.width() + 2 * margin_x, h + 2 * margin_y, ground);
+  CutMargins margin = cut_margins(h);
+  GreyImage out(box.width() + 2 * margin.x, h + 2 * margin.y, ground);
   for (int y = box.top; y < box.bottom; ++y) {
     std::copy_n(&image.pixels[static_cast<std::size_t>(y) * image.width + box.left], box.width(),
-                &out.at(margin_x, y - box.top + margin_y));
+                &out.at(margin.x, y - box.top + margin.y));
   }
-  double factor =
-      h > 0 ? std::clamp(static_cast<double>(target_height) / h, 1.0, kMaxLineUpscale) : 1.0;
+  double factor = cut_factor(h, target_height);
   return factor > 1.0 ? scale_bilinear(out, factor) : out;
+}
+
+CutPlace cut_place(const GreyImage &image, const TextLineBox &line, int target_height) {
+  TextLineBox box = clamped(image, line);
+  CutMargins margin = cut_margins(box.height());
+  return {box.left - margin.x, box.top - margin.y, cut_factor(box.height(), target_height)};
 }
 
 bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line) {

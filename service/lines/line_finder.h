@@ -45,6 +45,14 @@ LineLayout find_lines(GreyImage &image);
 // or its characters are only a few pixels high.
 GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height);
 
+// Where cut_line's cut lies in the picture: the point (x, y) of the cut is
+// (left + x / factor, top + y / factor) there.
+struct CutPlace {
+  int left = 0, top = 0;
+  double factor = 1;
+};
+CutPlace cut_place(const GreyImage &image, const TextLineBox &line, int target_height);
+
 // True when the line's text was drawn without smoothing: its pixels are
 // ink or ground and hardly anything between (bitmap fonts at small sizes,
 // as the system draws its Chinese UI font).

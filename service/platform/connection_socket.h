@@ -15,4 +15,9 @@ std::string peer_address(std::intptr_t socket);
 // for the next request) ends at once, and the connection closes.
 void cut_connection(std::intptr_t socket);
 
+// Reads and writes on the socket fail once they have waited that long.
+void set_socket_timeouts(std::intptr_t socket, int seconds);
+
+void close_socket(std::intptr_t socket);
+
 } // namespace ocr_service

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 namespace ocr_service {
 
@@ -24,6 +26,17 @@ std::string peer_address(std::intptr_t socket) {
 void cut_connection(std::intptr_t socket) {
   if (socket >= 0)
     shutdown(static_cast<int>(socket), SHUT_RDWR);
+}
+
+void set_socket_timeouts(std::intptr_t socket, int seconds) {
+  timeval timeout{seconds, 0};
+  for (int option : {SO_RCVTIMEO, SO_SNDTIMEO})
+    setsockopt(static_cast<int>(socket), SOL_SOCKET, option, &timeout, sizeof timeout);
+}
+
+void close_socket(std::intptr_t socket) {
+  if (socket >= 0)
+    close(static_cast<int>(socket));
 }
 
 } // namespace ocr_service

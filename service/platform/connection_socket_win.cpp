@@ -35,4 +35,17 @@ void cut_connection(std::intptr_t socket) {
     shutdown(handle, SD_BOTH);
 }
 
+void set_socket_timeouts(std::intptr_t socket, int seconds) {
+  DWORD timeout = static_cast<DWORD>(seconds) * 1000;
+  for (int option : {SO_RCVTIMEO, SO_SNDTIMEO})
+    setsockopt(handle_of(socket), SOL_SOCKET, option, reinterpret_cast<const char *>(&timeout),
+               sizeof timeout);
+}
+
+void close_socket(std::intptr_t socket) {
+  SOCKET handle = handle_of(socket);
+  if (handle != INVALID_SOCKET)
+    closesocket(handle);
+}
+
 } // namespace ocr_service

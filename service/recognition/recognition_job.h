@@ -8,24 +8,62 @@
 #include <string>
 #include <vector>
 
+#include "service/lines/line_order.h"
 #include "service/picture/image_probe.h"
+#include "service/recognition/read_symbol.h"
 #include "service/wire/protocol.h"
 
 namespace ocr_service {
 
-enum class Endpoint { accurate, general };
-enum class Language { chinese_english, english };
+// accurate_basic, general_basic, and the two that also locate each line.
+enum class Endpoint { accurate, general, accurate_located, general_located };
+
+inline bool reads_accurately(Endpoint endpoint) {
+  return endpoint == Endpoint::accurate || endpoint == Endpoint::accurate_located;
+}
+
+// The languages of language_type. `detect`: the language is told from the
+// picture (auto_detect, detect_language).
+enum class Language {
+  chinese_english,
+  english,
+  japanese,
+  korean,
+  french,
+  spanish,
+  portuguese,
+  german,
+  italian,
+  russian,
+  detect,
+};
 
 struct RecognitionJob {
   Endpoint endpoint = Endpoint::accurate;
   Language language = Language::chinese_english;
   ImageFormat format = ImageFormat::unknown;
   std::vector<std::uint8_t> image;
+  bool detect_direction = false; // read text turned by quarter turns too
+};
+
+// One line of the answer: its text and box in the picture's pixels, and its
+// characters, one per character of the text but spaces, each with its box and
+// the recogniser's confidence (0-100).
+struct ResultLine : RecognizedLine {
+  std::vector<ReadSymbol> chars;
+
+  ResultLine() = default;
+  // A line known only by its text, as stand-in engines give them.
+  ResultLine(std::string words) { text = std::move(words); }
+  ResultLine(const char *words) : ResultLine(std::string(words)) {}
 };
 
 struct RecognitionOutcome {
   ErrorCode error = ErrorCode::none;
-  std::vector<std::string> lines;
+  std::vector<ResultLine> lines;
+  // How far the text stands turned in the picture, in quarter turns
+  // counter-clockwise (0 upright, 2 upside down); looked for only when asked.
+  int direction = 0;
 };
 
 // A recogniser owned by one worker thread; it need not be thread-safe.

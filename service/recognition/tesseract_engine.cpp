@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -13,8 +14,10 @@
 #include "service/lines/line_finder.h"
 #include "service/lines/line_order.h"
 #include "service/picture/image_decode.h"
+#include "service/picture/quarter_turn.h"
 #include "service/platform/environment.h"
 #include "service/recognition/characters.h"
+#include "service/recognition/line_characters.h"
 #include "service/recognition/line_mend.h"
 #include "service/recognition/reading_merge.h"
 #include "service/recognition/symbol_shapes.h"
@@ -37,6 +40,30 @@ std::unique_ptr<tesseract::TessBaseAPI> load_model(const std::string &tessdata_d
   // costs time and, on screen text, finds nothing.
   api->SetVariable("tessedit_do_invert", "0");
   return api;
+}
+
+// Debian's model for each language that has one of its own.
+const char *model_name(Language language) {
+  switch (language) {
+  case Language::japanese:
+    return "jpn";
+  case Language::korean:
+    return "kor";
+  case Language::french:
+    return "fra";
+  case Language::spanish:
+    return "spa";
+  case Language::portuguese:
+    return "por";
+  case Language::german:
+    return "deu";
+  case Language::italian:
+    return "ita";
+  case Language::russian:
+    return "rus";
+  default:
+    return nullptr;
+  }
 }
 
 // The Han-script model only gives a second opinion: a server whose machine
@@ -64,21 +91,30 @@ bool mostly_latin(std::string_view text) {
   return chinese == 0 || (chinese == 1 && other >= 4);
 }
 
-std::vector<RecognizedLine> read_lines(tesseract::TessBaseAPI &api) {
-  std::vector<RecognizedLine> lines;
+// The page's lines with their symbols, both where the engine found them.
+std::vector<ResultLine> read_lines(tesseract::TessBaseAPI &api) {
+  std::vector<ResultLine> lines;
   std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-  if (!it)
+  if (!it || it->Empty(tesseract::RIL_SYMBOL))
     return lines;
   do {
-    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+    if (lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
+      std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+      ResultLine line;
+      it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
+      line.text = text ? text.get() : "";
+      line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
+      lines.push_back(std::move(line));
+    }
+    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
     if (!text)
       continue;
-    RecognizedLine line;
-    it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
-    line.text = text.get();
-    line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
-    lines.push_back(std::move(line));
-  } while (it->Next(tesseract::RIL_TEXTLINE));
+    ReadSymbol s;
+    s.text = text.get();
+    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
+    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
+    lines.back().chars.push_back(std::move(s));
+  } while (it->Next(tesseract::RIL_SYMBOL));
   return lines;
 }
 
@@ -123,9 +159,9 @@ GreyImage line_image(const GreyImage &image, const RecognizedLine &line) {
 // case ("CLick"); a line in which it found no Chinese is read again by the
 // English model, whose reading wins unless it is clearly less sure.
 void reread_latin_lines(tesseract::TessBaseAPI &english, const GreyImage &image,
-                        std::vector<RecognizedLine> &lines) {
+                        std::vector<ResultLine> &lines) {
   english.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  for (RecognizedLine &line : lines) {
+  for (ResultLine &line : lines) {
     if (has_han(line.text) || line.right <= line.left || line.bottom <= line.top)
       continue;
     GreyImage cut = line_image(image, line);
@@ -217,10 +253,61 @@ std::vector<LatinWord> words_of(tesseract::TessBaseAPI &api) {
   return words;
 }
 
+// A rectangle of a cut or a prepared page in the picture's pixels, kept
+// inside the picture.
+template <class Box>
+void place_box(Box &box, double origin_x, double origin_y, double factor, const GreyImage &image) {
+  auto x = [&](int v) {
+    return std::clamp(static_cast<int>(std::lround(origin_x + v / factor)), 0, image.width);
+  };
+  auto y = [&](int v) {
+    return std::clamp(static_cast<int>(std::lround(origin_y + v / factor)), 0, image.height);
+  };
+  box.left = x(box.left);
+  box.right = x(box.right);
+  box.top = y(box.top);
+  box.bottom = y(box.bottom);
+}
+
+// The line's confidence as the mean of its characters'.
+float mean_confidence(const std::vector<ReadSymbol> &symbols, float otherwise) {
+  if (symbols.empty())
+    return otherwise;
+  double sum = 0;
+  for (const ReadSymbol &s : symbols)
+    sum += s.confidence;
+  return static_cast<float>(sum / symbols.size());
+}
+
 bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
   return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
     return s.text.size() == 1 && std::isalpha(static_cast<unsigned char>(s.text[0]));
   });
+}
+
+// A reading by the model of Japanese, Korean or Russian holds that
+// language's own letters (kana, Hangul, Cyrillic): the Japanese model reads
+// Chinese text nearly as surely as the Chinese model, but as kanji alone.
+bool writes_in_own_script(const std::vector<ResultLine> &lines, Language language) {
+  auto own = [language](char32_t c) {
+    switch (language) {
+    case Language::japanese:
+      return c >= 0x3041 && c <= 0x30FF;
+    case Language::korean:
+      return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x1100 && c <= 0x11FF);
+    case Language::russian:
+      return c >= 0x0400 && c <= 0x04FF;
+    default:
+      return true;
+    }
+  };
+  for (const ResultLine &line : lines) {
+    for (char32_t c : utf8_to_u32(line.text)) {
+      if (own(c))
+        return true;
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -234,7 +321,8 @@ void limit_engine_threads() {
 }
 
 TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
-    : chinese_(load_model(tessdata_dir, "chi_sim")), english_(load_model(tessdata_dir, "eng")),
+    : tessdata_dir_(tessdata_dir), chinese_(load_model(tessdata_dir, "chi_sim")),
+      english_(load_model(tessdata_dir, "eng")),
       han_script_(load_optional_model(tessdata_dir, "HanS")) {
   // OpenMP's limits are kept per thread, and an engine is used only by the
   // thread that makes it: no parallel level at all there, which also holds
@@ -254,8 +342,9 @@ TesseractEngine::~TesseractEngine() = default;
 // is the cut as drawn, for the signs told by the shape of their ink; the
 // models may read a softened copy.
 void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate,
-                               bool chinese, std::string &reading, float &confidence) {
-  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : english_.get();
+                               bool chinese, std::string &reading, float &confidence,
+                               std::vector<ReadSymbol> &symbols) {
+  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : latin_or_other();
   read_line(*source, cut, reading, confidence);
   bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
   if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
@@ -290,7 +379,7 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
       source = english_.get();
     }
   }
-  std::vector<ReadSymbol> symbols = symbols_of(*source);
+  symbols = symbols_of(*source);
   bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
   if (accurate && chinese && source != english_.get())
     changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
@@ -328,37 +417,51 @@ bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinio
 // UI font at small sizes) is softened first: the models learnt smooth text,
 // and read such a line with softened edges far better (the Ming-style bitmap
 // faces of 11-16 px lost a third of their errors).
-std::string TesseractEngine::read_cell(const GreyImage &image, const TextLineBox &cell,
-                                       bool accurate, bool chinese) {
+TesseractEngine::CellReading TesseractEngine::read_cell(const GreyImage &image,
+                                                        const TextLineBox &cell, bool accurate,
+                                                        bool chinese) {
   std::string reading;
   float confidence = 0;
-  GreyImage cut = cut_line(image, cell, accurate ? kAccurateLineHeight : kGeneralLineHeight);
+  std::vector<ReadSymbol> symbols;
+  int height = accurate ? kAccurateLineHeight : kGeneralLineHeight;
+  GreyImage cut = cut_line(image, cell, height);
   if (drawn_unsmoothed(image, cell))
-    read_cut(soften(cut), cut, accurate, chinese, reading, confidence);
+    read_cut(soften(cut), cut, accurate, chinese, reading, confidence, symbols);
   else
-    read_cut(cut, cut, accurate, chinese, reading, confidence);
-  return finish(reading, confidence, chinese);
+    read_cut(cut, cut, accurate, chinese, reading, confidence, symbols);
+  CutPlace place = cut_place(image, cell, height);
+  for (ReadSymbol &s : symbols)
+    place_box(s, place.left, place.top, place.factor, image);
+  return {finish(reading, confidence, chinese || joined_script_), std::move(symbols)};
 }
 
 // Each line the finder found, cell by cell at a height the models read well;
 // the cells of a line are joined by a space.
-std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &image,
-                                                            const LineLayout &layout, bool accurate,
-                                                            bool chinese) {
+std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
+                                                        const LineLayout &layout, bool accurate,
+                                                        bool chinese) {
   chinese_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   english_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  std::vector<RecognizedLine> lines;
+  if (other_)
+    other_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  std::vector<ResultLine> lines;
   for (const TextLineBox &box : layout.lines) {
-    RecognizedLine line{box.left, box.top, box.right, box.bottom, {}, 0};
+    ResultLine line;
+    line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
+    std::vector<ReadSymbol> symbols;
     for (const TextLineBox &cell : box.cells()) {
-      std::string text = read_cell(image, cell, accurate, chinese);
-      if (!text.empty())
-        line.text += (line.text.empty() ? "" : " ") + text;
+      CellReading read = read_cell(image, cell, accurate, chinese);
+      if (read.text.empty())
+        continue;
+      line.text += (line.text.empty() ? "" : " ") + read.text;
+      symbols.insert(symbols.end(), read.symbols.begin(), read.symbols.end());
     }
     // A sum or a price set with wide spaces ("23  x  5  =  115" in a
     // monospaced font) spans cells: the line as a whole is mended too.
     if (box.gaps.size() > 0)
       line.text = mend_symbols(line.text);
+    line.confidence = mean_confidence(symbols, 0);
+    line.chars = characters_of(line, symbols);
     lines.push_back(std::move(line));
   }
   return lines;
@@ -366,20 +469,144 @@ std::vector<RecognizedLine> TesseractEngine::read_each_line(const GreyImage &ima
 
 // The whole picture through the engine's own page layout analysis, for
 // pictures whose lines the finder is not sure of.
-std::optional<std::vector<RecognizedLine>> TesseractEngine::read_page(GreyImage image,
-                                                                      bool accurate, bool chinese) {
-  image = accurate ? prepare_accurate(std::move(image)) : prepare_general(std::move(image));
-  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *english_;
-  set_image(api, image);
+std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage image, bool accurate,
+                                                                  bool chinese) {
+  GreyImage picture = image;
+  PreparedPage page = prepare_page(std::move(image), accurate);
+  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *latin_or_other();
+  set_image(api, page.image);
   api.SetPageSegMode(tesseract::PSM_AUTO);
   if (api.Recognize(nullptr) != 0)
     return std::nullopt;
-  std::vector<RecognizedLine> lines = read_lines(api);
+  std::vector<ResultLine> lines = read_lines(api);
   if (accurate && chinese)
-    reread_latin_lines(*english_, image, lines);
-  for (RecognizedLine &line : lines)
-    line.text = finish(line.text, line.confidence, chinese);
+    reread_latin_lines(*english_, page.image, lines);
+  double origin = -page.border / page.factor;
+  for (ResultLine &line : lines) {
+    line.text = finish(line.text, line.confidence, chinese || joined_script_);
+    place_box(line, origin, origin, page.factor, picture);
+    for (ReadSymbol &s : line.chars)
+      place_box(s, origin, origin, page.factor, picture);
+    line.chars = characters_of(line, line.chars);
+  }
   return lines;
+}
+
+std::optional<TesseractEngine::PictureReading>
+TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
+  GreyImage cleaned = image;
+  LineLayout layout = find_lines(cleaned);
+  std::optional<std::vector<ResultLine>> lines;
+  if (layout.sure)
+    lines = read_each_line(cleaned, layout, accurate, chinese);
+  else
+    lines = read_page(std::move(image), accurate, chinese);
+  chinese_->Clear();
+  english_->Clear();
+  if (han_script_)
+    han_script_->Clear();
+  if (other_)
+    other_->Clear();
+  if (!lines)
+    return std::nullopt;
+  sort_reading_order(*lines);
+  std::erase_if(*lines, [](const ResultLine &line) { return line.text.empty(); });
+  PictureReading reading{std::move(*lines), layout.sure, 0};
+  double sum = 0;
+  int characters = 0;
+  for (const ResultLine &line : reading.lines) {
+    for (const ReadSymbol &c : line.chars)
+      sum += c.confidence, ++characters;
+  }
+  reading.confidence = characters > 0 ? static_cast<float>(sum / characters) : 0;
+  return reading;
+}
+
+// Turned text rarely looks like level lines to the line finder, and when it
+// does (upside down), the models read it less surely than upright text
+// (Latin upside down reads as surely as 94 where upright reads 99). So the
+// turns whose picture holds level lines are read, and the surest level
+// reading wins; an upright picture costs one more reading (upside down), a
+// picture turned by a quarter two. Without level lines in any turn the
+// picture is read as it stands.
+int TesseractEngine::turn_upright(const GreyImage &image, bool accurate, bool chinese,
+                                  PictureReading &best) {
+  int direction = 0;
+  for (int turns : {2, 1, 3}) {
+    GreyImage turned = turn_clockwise(image, turns);
+    GreyImage probe = turned;
+    if (!find_lines(probe).sure)
+      continue;
+    auto reading = read_picture(std::move(turned), accurate, chinese);
+    if (!reading || !reading->level)
+      continue;
+    if (!best.level || reading->confidence > best.confidence + kTurnMargin) {
+      best = std::move(*reading);
+      direction = turns;
+    }
+  }
+  // Boxes in the picture as it was sent.
+  auto put_back = [&](auto &box) {
+    PixelBox back = box_before_turn({box.left, box.top, box.right, box.bottom}, direction,
+                                    image.width, image.height);
+    box.left = back.left, box.top = back.top, box.right = back.right, box.bottom = back.bottom;
+  };
+  for (ResultLine &line : best.lines) {
+    put_back(line);
+    for (ReadSymbol &c : line.chars)
+      put_back(c);
+  }
+  return direction;
+}
+
+// The model of a language other than Chinese and English, made the first
+// time a job of this worker asks for it: a worker that never reads Korean
+// never holds the Korean model. Nothing when the machine lacks the model.
+tesseract::TessBaseAPI *TesseractEngine::model_of(Language language) {
+  auto found = other_models_.find(language);
+  if (found != other_models_.end())
+    return found->second.get();
+  const char *name = model_name(language);
+  auto model = name ? load_optional_model(tessdata_dir_, name) : nullptr;
+  return other_models_.emplace(language, std::move(model)).first->second.get();
+}
+
+// Chinese and English are read by the Chinese model (which reads Latin too)
+// with the English model's help; any other language by its own model.
+// False when that model is missing.
+bool TesseractEngine::use_language(Language language) {
+  other_ = nullptr;
+  joined_script_ = language == Language::japanese;
+  if (language == Language::chinese_english || language == Language::english)
+    return true;
+  other_ = model_of(language);
+  return other_ != nullptr;
+}
+
+std::optional<TesseractEngine::PictureReading>
+TesseractEngine::read_in(Language language, const GreyImage &image, bool accurate) {
+  if (!use_language(language))
+    return std::nullopt;
+  return read_picture(image, accurate, language == Language::chinese_english);
+}
+
+// A picture in a language the Chinese model does not read (kana, Hangul,
+// Cyrillic) reads unsurely as Chinese; the models of those scripts are asked
+// only then, and the surest reading is kept.
+Language TesseractEngine::detect_language(const GreyImage &image, bool accurate,
+                                          PictureReading &best) {
+  Language found = Language::chinese_english;
+  if (best.confidence >= kSureLanguageConfidence)
+    return found;
+  for (Language other : {Language::japanese, Language::korean, Language::russian}) {
+    auto reading = read_in(other, image, accurate);
+    if (reading && writes_in_own_script(reading->lines, other) &&
+        reading->confidence > best.confidence + kTurnMargin) {
+      best = std::move(*reading);
+      found = other;
+    }
+  }
+  return found;
 }
 
 RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
@@ -389,31 +616,26 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
   if (decoded->width < kMinImageSide || decoded->height < kMinImageSide ||
       decoded->width > kMaxImageSide || decoded->height > kMaxImageSide)
     return {ErrorCode::image_size, {}};
-  bool accurate = job.endpoint == Endpoint::accurate;
-  bool chinese = job.language == Language::chinese_english;
+  bool accurate = reads_accurately(job.endpoint);
   GreyImage image = std::move(*decoded);
   if (has_dark_background(image))
     invert(image);
-  GreyImage cleaned = image;
-  LineLayout layout = find_lines(cleaned);
-  std::optional<std::vector<RecognizedLine>> lines;
-  if (layout.sure)
-    lines = read_each_line(cleaned, layout, accurate, chinese);
-  else
-    lines = read_page(std::move(image), accurate, chinese);
-  chinese_->Clear();
-  english_->Clear();
-  if (han_script_)
-    han_script_->Clear();
-  if (!lines)
+  bool detect = job.language == Language::detect;
+  Language language = detect ? Language::chinese_english : job.language;
+  auto reading = read_in(language, image, accurate);
+  if (!reading && language != Language::chinese_english && language != Language::english)
+    return {ErrorCode::service_not_supported, {}};
+  if (!reading)
     return {ErrorCode::internal, {}};
-  sort_reading_order(*lines);
-  std::vector<std::string> texts;
-  for (RecognizedLine &line : *lines) {
-    if (!line.text.empty())
-      texts.push_back(std::move(line.text));
+  if (detect) {
+    language = detect_language(image, accurate, *reading);
+    use_language(language);
   }
-  return {ErrorCode::none, std::move(texts)};
+  int direction = 0;
+  if (job.detect_direction)
+    direction = turn_upright(image, accurate, language == Language::chinese_english, *reading);
+  other_ = nullptr;
+  return {ErrorCode::none, std::move(reading->lines), direction};
 }
 
 } // namespace ocr_service

@@ -1,7 +1,9 @@
 // The recogniser: Tesseract's LSTM models, one Chinese (which also reads
-// Latin letters and digits) and one English, loaded once per worker.
+// Latin letters and digits) and one English, loaded once per worker; the
+// model of any other language is loaded by the worker that first needs it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,16 +32,42 @@ public:
   RecognitionOutcome recognize(const RecognitionJob &job) override;
 
 private:
+  struct CellReading {
+    std::string text;
+    std::vector<ReadSymbol> symbols; // in the picture's pixels
+  };
+
   void read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate, bool chinese,
-                std::string &reading, float &confidence);
+                std::string &reading, float &confidence, std::vector<ReadSymbol> &symbols);
   bool put_english_words(const GreyImage &cut, bool second_opinion, bool english_read,
                          std::vector<ReadSymbol> &symbols);
-  std::string read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
+  CellReading read_cell(const GreyImage &image, const TextLineBox &cell, bool accurate,
                         bool chinese);
-  std::vector<RecognizedLine> read_each_line(const GreyImage &image, const LineLayout &layout,
-                                             bool accurate, bool chinese);
-  std::optional<std::vector<RecognizedLine>> read_page(GreyImage image, bool accurate,
-                                                       bool chinese);
+  std::vector<ResultLine> read_each_line(const GreyImage &image, const LineLayout &layout,
+                                         bool accurate, bool chinese);
+  std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
+
+  // The picture read as it stands: its lines in reading order, whether the
+  // line finder found level lines, and the mean confidence of the characters.
+  struct PictureReading {
+    std::vector<ResultLine> lines;
+    bool level = false;
+    float confidence = 0;
+  };
+  std::optional<PictureReading> read_picture(GreyImage image, bool accurate, bool chinese);
+  // The quarter turns clockwise that bring the picture's text upright (the
+  // answer's direction); `best` becomes the reading of the picture so turned,
+  // with its boxes in the picture as sent.
+  int turn_upright(const GreyImage &image, bool accurate, bool chinese, PictureReading &best);
+
+  tesseract::TessBaseAPI *model_of(Language language);
+  bool use_language(Language language);
+  std::optional<PictureReading> read_in(Language language, const GreyImage &image, bool accurate);
+  // The language of the picture, whose reading `best` (read as Chinese)
+  // becomes.
+  Language detect_language(const GreyImage &image, bool accurate, PictureReading &best);
+  // The English model, or the model of this job's other language.
+  tesseract::TessBaseAPI *latin_or_other() const { return other_ ? other_ : english_.get(); }
 
   // The height each line is brought to before it is read: a line read too
   // small or too large loses single characters (夹 read as 来).
@@ -49,11 +77,25 @@ private:
   // too; above it the two agree nearly always and the second reading would
   // only cost time.
   static constexpr float kSecondOpinionConfidence = 85;
+  // A turned picture's reading is taken over the one as it stands when it
+  // is surer by this much.
+  static constexpr float kTurnMargin = 1;
+  // A picture the Chinese model reads this surely is Chinese or English
+  // (Japanese and Korean read as Chinese reach 92).
+  static constexpr float kSureLanguageConfidence = 97;
 
+  std::string tessdata_dir_;
   std::unique_ptr<tesseract::TessBaseAPI> chinese_;
   std::unique_ptr<tesseract::TessBaseAPI> english_;
   // Han script (Chinese with the Latin letters, digits and signs around it).
   std::unique_ptr<tesseract::TessBaseAPI> han_script_;
+  // The models of the other languages, made when first asked for; null
+  // where the machine lacks one.
+  std::map<Language, std::unique_ptr<tesseract::TessBaseAPI>> other_models_;
+  // This job's model when its language is neither Chinese nor English, and
+  // whether that language writes without spaces between its characters.
+  tesseract::TessBaseAPI *other_ = nullptr;
+  bool joined_script_ = false;
 };
 
 // Keeps OpenMP to one thread for the whole process: each worker is one core's

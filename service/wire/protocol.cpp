@@ -20,6 +20,8 @@ std::string_view error_message(ErrorCode code) {
     return "invalid param";
   case ErrorCode::not_enough_param:
     return "not enough param";
+  case ErrorCode::service_not_supported:
+    return "service not support";
   case ErrorCode::empty_image:
     return "empty image";
   case ErrorCode::image_format:
@@ -34,9 +36,12 @@ std::string_view error_message(ErrorCode code) {
 
 HttpAnswer token_answer(std::string_view access_token, std::int64_t expires_in) {
   HttpAnswer answer;
+  // The cloud service's SDKs send the token as access_token only when the
+  // scope holds brain_all_scope; without it they sign each request with their
+  // own signature header instead, which this server cannot check.
   answer.body = "{\"access_token\":" + json_string(access_token) +
                 ",\"expires_in\":" + std::to_string(expires_in) +
-                ",\"scope\":\"public ocr_accurate_basic ocr_general_basic\"}";
+                ",\"scope\":\"public brain_all_scope ocr_accurate_basic ocr_general_basic\"}";
   return answer;
 }
 
@@ -56,20 +61,6 @@ HttpAnswer recognition_error(ErrorCode code, std::uint64_t log_id) {
                 ",\"error_msg\":" + json_string(error_message(code)) +
                 ",\"log_id\":" + std::to_string(log_id) + "}";
   answer.log_error = std::to_string(static_cast<int>(code));
-  return answer;
-}
-
-HttpAnswer recognition_answer(const std::vector<std::string> &lines, std::uint64_t log_id) {
-  HttpAnswer answer;
-  std::string &body = answer.body;
-  body = "{\"log_id\":" + std::to_string(log_id) +
-         ",\"words_result_num\":" + std::to_string(lines.size()) + ",\"words_result\":[";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0)
-      body.push_back(',');
-    body += "{\"words\":" + json_string(lines[i]) + "}";
-  }
-  body += "]}";
   return answer;
 }
 

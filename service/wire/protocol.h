@@ -13,6 +13,8 @@ namespace ocr_service {
 inline constexpr std::string_view kTokenPath = "/oauth/2.0/token";
 inline constexpr std::string_view kAccuratePath = "/rest/2.0/ocr/v1/accurate_basic";
 inline constexpr std::string_view kGeneralPath = "/rest/2.0/ocr/v1/general_basic";
+inline constexpr std::string_view kAccurateLocatedPath = "/rest/2.0/ocr/v1/accurate";
+inline constexpr std::string_view kGeneralLocatedPath = "/rest/2.0/ocr/v1/general";
 
 inline constexpr std::int64_t kTokenLifetimeSeconds = 2592000; // 30 days
 inline constexpr std::size_t kMaxBodyBytes = 12u << 20;
@@ -28,6 +30,7 @@ enum class ErrorCode : int {
   token_expired = 111,
   invalid_param = 216100,
   not_enough_param = 216101,
+  service_not_supported = 216102,
   empty_image = 216200,
   image_format = 216201,
   image_size = 216202,
@@ -50,6 +53,5 @@ HttpAnswer oauth_error(int status, std::string_view error, std::string_view desc
 // Recognition errors travel with HTTP 200, as the cloud service sends them,
 // except that an unknown method is also an HTTP 404.
 HttpAnswer recognition_error(ErrorCode code, std::uint64_t log_id);
-HttpAnswer recognition_answer(const std::vector<std::string> &lines, std::uint64_t log_id);
 
 } // namespace ocr_service

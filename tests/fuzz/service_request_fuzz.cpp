@@ -49,9 +49,11 @@ public:
     default:
       // The picture's own bytes as a recognised line: the answer must stay
       // valid JSON whatever they are.
+      // with characters of those bytes in every answer shape.
       std::size_t take = std::min<std::size_t>(job.image.size(), 48);
-      return RecognitionOutcome{ErrorCode::none,
-                                {"line", std::string(job.image.begin(), job.image.begin() + take)}};
+      ResultLine line(std::string(job.image.begin(), job.image.begin() + take));
+      line.chars.push_back({line.text, 1, 2, 3, 4, true, 50});
+      return RecognitionOutcome{ErrorCode::none, {"line", line}, 1};
     }
   }
 };
@@ -103,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   HttpAnswer answer;
   handler.runner.ran = false;
-  switch (data[0] % 3) {
+  // The first byte chooses the exchange: the token, or one of the four
+  // recognition endpoints.
+  constexpr Endpoint endpoints[] = {Endpoint::accurate, Endpoint::general,
+                                    Endpoint::accurate_located, Endpoint::general_located};
+  switch (data[0] % 5) {
   case 0:
     answer = handler.service.token(query, body);
     check(answer.status == 200 || answer.status == 400 || answer.status == 401);
@@ -114,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     break;
   default:
-    handler.runner.expected = data[0] % 3 == 1 ? Endpoint::accurate : Endpoint::general;
+    handler.runner.expected = endpoints[data[0] % 5 - 1];
     answer = handler.service.recognize(handler.runner.expected, query, body);
     check(answer.status == 200);
     check(handler.runner.ran || answer.body.find("\"error_code\":") != std::string::npos);

@@ -2,6 +2,7 @@
 // engine: the token exchange, routing of the recognition endpoints and every
 // error of the protocol.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include "tests/service/support/fake_engines.h"
 #include "tests/service/support/test_server.h"
@@ -59,6 +60,9 @@ TEST_F(ProtocolTest, TokenExchangeGivesPrintableRandomTokens) {
                               json_field(reply.body, "scope") + "\"}");
     EXPECT_NE(token, previous);
     previous = token;
+    // Clients of the cloud service send access_token only for this scope.
+    std::string scope = " " + json_field(reply.body, "scope") + " ";
+    EXPECT_NE(scope.find(" brain_all_scope "), std::string::npos) << scope;
   }
 }
 
@@ -98,8 +102,24 @@ TEST_F(ProtocolTest, RecognitionRoutesEndpointLanguageAndFormat) {
       {"general_basic", "", {"general", "CHN_ENG", "png", "120"}},
       {"accurate_basic", "&language_type=ENG", {"accurate", "ENG", "png", "120"}},
       {"general_basic",
-       "&language_type=CHN_ENG&detect_direction=true&probability=false",
+       "&language_type=CHN_ENG&detect_direction=false&probability=false",
        {"general", "CHN_ENG", "png", "120"}},
+      {"general_basic", "&language_type=JAP", {"general", "JAP", "png", "120"}},
+      {"accurate_basic", "&language_type=KOR", {"accurate", "KOR", "png", "120"}},
+      {"general_basic", "&language_type=FRE", {"general", "FRE", "png", "120"}},
+      {"general_basic", "&language_type=SPA", {"general", "SPA", "png", "120"}},
+      {"general_basic", "&language_type=POR", {"general", "POR", "png", "120"}},
+      {"general_basic", "&language_type=GER", {"general", "GER", "png", "120"}},
+      {"general_basic", "&language_type=ITA", {"general", "ITA", "png", "120"}},
+      {"accurate_basic", "&language_type=RUS", {"accurate", "RUS", "png", "120"}},
+      {"accurate_basic", "&language_type=auto_detect", {"accurate", "detect", "png", "120"}},
+      {"general_basic", "&detect_language=true", {"general", "detect", "png", "120"}},
+      {"accurate_basic", "&detect_language=true", {"accurate", "CHN_ENG", "png", "120"}},
+      {"general_basic", "&detect_language=false", {"general", "CHN_ENG", "png", "120"}},
+      // A language given is a language known.
+      {"general_basic",
+       "&detect_language=true&language_type=ENG",
+       {"general", "ENG", "png", "120"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.endpoint + c.fields);
@@ -123,6 +143,24 @@ TEST_F(ProtocolTest, TokenAndFieldsMayComeInEitherPlace) {
   EXPECT_EQ(without_log_id(unencoded.body), error_body(216202, "image size error"));
 }
 
+TEST_F(ProtocolTest, QueryWithASecondQuestionMarkIsServed) {
+  // As the cloud service's Node SDK sends it; the second request on the same
+  // kept-alive connection is mended too.
+  httplib::SSLClient client("127.0.0.1", server_->port());
+  client.enable_server_certificate_verification(false);
+  client.set_keep_alive(true);
+  std::string body = "image=" + percent_encode(base64_of(png_header(101, 40)));
+  std::string query = "?aipSdk=node&access_token=" + server_->token() + "?aipSdk=node";
+  for (const char *endpoint : {"accurate_basic", "general_basic"}) {
+    SCOPED_TRACE(endpoint);
+    auto reply = client.Post(std::string("/rest/2.0/ocr/v1/") + endpoint + query, body,
+                             "application/x-www-form-urlencoded");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(without_log_id(reply->body),
+              answer({endpoint[0] == 'a' ? "accurate" : "general", "CHN_ENG", "png", "101"}));
+  }
+}
+
 TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
   std::string token = server_->token();
   std::string tampered = token;
@@ -142,7 +180,7 @@ TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
        "Access token invalid or no longer valid"},
       {"tampered token", tampered, image(png_header(100, 40)), 110,
        "Access token invalid or no longer valid"},
-      {"unknown language", token, image(png_header(100, 40)) + "&language_type=JAP", 216100,
+      {"unknown language", token, image(png_header(100, 40)) + "&language_type=JPN", 216100,
        "invalid param"},
       {"no image", token, "language_type=ENG", 216101, "not enough param"},
       {"empty image", token, "image=", 216200, "empty image"},
@@ -165,6 +203,83 @@ TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
     EXPECT_EQ(without_log_id(reply.body), error_body(c.code, c.message));
   }
   EXPECT_EQ(calls_, calls_before) << "no refused picture reaches an engine";
+}
+
+TEST_F(ProtocolTest, LocatingEndpointsAnswerWithEachLinesBox) {
+  struct Case {
+    std::string endpoint, fields;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"accurate", "", {"accurate", "CHN_ENG", "png", "120"}},
+      {"general", "&language_type=ENG", {"general", "ENG", "png", "120"}},
+      {"general", "&detect_language=true", {"general", "detect", "png", "120"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.endpoint);
+    Reply reply = server_->recognize(c.endpoint, png_header(120, 40), c.fields);
+    std::string body = without_log_id(reply.body);
+    // The stand-in engine's lines have no box: each is at 0,0 and empty.
+    std::string expected = answer(c.lines);
+    for (std::size_t at = 0; (at = expected.find("\"}", at)) != std::string::npos;) {
+      std::string location = ",\"location\":{\"left\":0,\"top\":0,\"width\":0,\"height\":0}";
+      expected.insert(at + 1, location);
+      at += location.size() + 2;
+    }
+    EXPECT_EQ(body, expected);
+  }
+}
+
+TEST_F(ProtocolTest, BadValuesOfEveryParameterAreRefused) {
+  struct Case {
+    const char *endpoint, *fields;
+  } cases[] = {
+      {"accurate_basic", "&detect_direction=yes"},
+      {"general_basic", "&probability=1"},
+      {"general_basic", "&paragraph=TRUE"},
+      {"accurate", "&recognize_granularity=tiny"},
+      {"general", "&recognize_granularity="},
+      {"general", "&vertexes_location=on"},
+      {"accurate", "&language_type=chn_eng"},
+      // Telling the language from the picture is accurate_basic's alone.
+      {"general_basic", "&language_type=auto_detect"},
+      {"accurate", "&language_type=auto_detect"},
+      {"general_basic", "&detect_language=1"},
+      {"accurate_basic", "&language_type=%00"},
+  };
+  int calls_before = calls_;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.endpoint) + c.fields);
+    Reply reply = server_->recognize(c.endpoint, png_header(100, 40), c.fields);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(without_log_id(reply.body), error_body(216100, "invalid param"));
+  }
+  EXPECT_EQ(calls_, calls_before) << "no refused request reaches an engine";
+}
+
+TEST_F(ProtocolTest, AddressesAndDocumentsAreNotFetched) {
+  std::string token = server_->token();
+  std::string picture = "image=" + percent_encode(base64_of(png_header(100, 40)));
+  struct Case {
+    const char *endpoint;
+    std::string body;
+    std::string answer;
+  } cases[] = {
+      {"accurate_basic", "url=https%3A%2F%2Fexample.com%2Fa.png",
+       error_body(216102, "service not support")},
+      {"general", "url=https%3A%2F%2Fexample.com%2Fa.png&recognize_granularity=small",
+       error_body(216102, "service not support")},
+      {"accurate_basic", "pdf_file=JVBERi0xLjQ%3D", error_body(216102, "service not support")},
+      {"general_basic", "ofd_file=UEsDBA%3D%3D", error_body(216102, "service not support")},
+      // With a picture, the address is not needed.
+      {"general_basic", picture + "&url=https%3A%2F%2Fexample.com%2Fa.png",
+       answer({"general", "CHN_ENG", "png", "100"})},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.body);
+    Reply reply = server_->post(
+        std::string("/rest/2.0/ocr/v1/") + c.endpoint + "?access_token=" + token, c.body);
+    EXPECT_EQ(without_log_id(reply.body), c.answer);
+  }
 }
 
 TEST_F(ProtocolTest, EncodedPictureOverTenMegabytesIsRefused) {

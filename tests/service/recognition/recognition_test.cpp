@@ -1,10 +1,16 @@
 // Real recognition over HTTPS: rendered fixtures (Chinese and English lines,
 // PNG, JPEG, 24-bit BMP and the program's own 44-byte-header BMP, dark
-// themes, a ruled table, symbols) read by Tesseract workers in the server.
+// themes, a ruled table, symbols, other languages, turned pictures) read by
+// Tesseract workers in the server, and where the lines and characters lie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "service/picture/image_decode.h"
+#include "service/picture/quarter_turn.h"
 #include "service/recognition/tesseract_engine.h"
+#include "tests/service/support/grey_bmp.h"
 #include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
@@ -80,6 +86,119 @@ TEST_F(RecognitionTest, ReadsScreenCropsLineByLine) {
     SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint);
     Reply reply = server_->recognize(c.endpoint, read_fixture(c.picture));
     EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(without_log_id(reply.body), expected(c.picture));
+  }
+}
+
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Every "location" of an answer, in order: lines and characters alike.
+std::vector<Box> locations_in(const std::string &body) {
+  std::vector<Box> boxes;
+  const std::string field = "\"location\":{";
+  for (std::size_t at = 0; (at = body.find(field, at)) != std::string::npos; at += field.size()) {
+    Box box;
+    if (std::sscanf(body.c_str() + at + field.size(),
+                    "\"left\":%d,\"top\":%d,\"width\":%d,\"height\":%d", &box.left, &box.top,
+                    &box.width, &box.height) == 4)
+      boxes.push_back(box);
+  }
+  return boxes;
+}
+
+// The rectangle of the picture's dark pixels.
+Box ink_of(const GreyImage &image) {
+  int left = image.width, top = image.height, right = 0, bottom = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      if (image.at(x, y) < 128) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+  }
+  return {left, top, right - left, bottom - top};
+}
+
+// One line of text: the line's box is where its ink is, and each character's
+// box lies inside it, left to right, one for each character but spaces.
+TEST_F(RecognitionTest, LocatingEndpointsPlaceLinesAndCharactersOnTheInk) {
+  struct Case {
+    const char *picture, *endpoint;
+    int characters;
+  } cases[] = {
+      {"chinese_line.png", "accurate", 15},
+      {"chinese_line.png", "general", 15},
+      {"english_line.jpg", "accurate", 32},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint);
+    auto bytes = read_fixture(c.picture);
+    auto picture = decode_image(bytes, probe_image(bytes).format);
+    ASSERT_TRUE(picture);
+    Box ink = ink_of(*picture);
+    Reply reply = server_->recognize(c.endpoint, bytes, "&recognize_granularity=small");
+    std::vector<Box> boxes = locations_in(reply.body);
+    ASSERT_EQ(boxes.size(), 1u + c.characters) << reply.body;
+    const Box &line = boxes[0];
+    EXPECT_NEAR(line.left, ink.left, 3);
+    EXPECT_NEAR(line.top, ink.top, 3);
+    EXPECT_NEAR(line.left + line.width, ink.left + ink.width, 3);
+    EXPECT_NEAR(line.top + line.height, ink.top + ink.height, 3);
+    for (std::size_t i = 1; i < boxes.size(); ++i) {
+      const Box &ch = boxes[i];
+      EXPECT_GE(ch.left, line.left);
+      EXPECT_LE(ch.left + ch.width, line.left + line.width);
+      EXPECT_GE(ch.top, line.top);
+      EXPECT_LE(ch.top + ch.height, line.top + line.height);
+      if (i > 1) {
+        EXPECT_GE(ch.left, boxes[i - 1].left) << "character " << i;
+      }
+    }
+    // The characters spread over the line rather than bunching up.
+    EXPECT_LT(boxes[1].left, line.left + line.width / 8);
+    EXPECT_GT(boxes.back().left, line.left + line.width * 3 / 4);
+  }
+}
+
+// A capture turned by each quarter turn reads as the upright one does, with
+// the turn in the answer; asked of the upright picture, the answer is 0.
+TEST_F(RecognitionTest, TurnedPicturesReadAsUprightOnesWithTheirDirection) {
+  auto bytes = read_fixture("chinese_line.png");
+  auto upright = decode_image(bytes, probe_image(bytes).format);
+  ASSERT_TRUE(upright);
+  std::string lines = expected("chinese_line.png");
+  std::string words = lines.substr(lines.find("\"words_result_num\""));
+  for (int clockwise = 0; clockwise < 4; ++clockwise) {
+    SCOPED_TRACE(clockwise);
+    int direction = (4 - clockwise) % 4; // counter-clockwise quarter turns
+    auto picture = grey_bmp(turn_clockwise(*upright, clockwise));
+    Reply reply = server_->recognize(clockwise % 2 ? "accurate_basic" : "general_basic", picture,
+                                     "&detect_direction=true");
+    EXPECT_EQ(without_log_id(reply.body),
+              "{\"log_id\":N,\"direction\":" + std::to_string(direction) + "," + words);
+  }
+}
+
+// Each language by its own model, loaded by the worker when first asked
+// for; and the language told from the picture where the request asks.
+TEST_F(RecognitionTest, ReadsEachLanguageWithItsModel) {
+  struct Case {
+    const char *picture, *endpoint, *fields;
+  } cases[] = {
+      {"japanese_line.png", "general_basic", "&language_type=JAP"},
+      {"korean_line.png", "accurate_basic", "&language_type=KOR"},
+      {"french_line.png", "general_basic", "&language_type=FRE"},
+      {"japanese_line.png", "accurate_basic", "&language_type=auto_detect"},
+      {"korean_line.png", "general_basic", "&detect_language=true"},
+      {"chinese_line.png", "accurate_basic", "&language_type=auto_detect"},
+      {"english_line.jpg", "accurate_basic", "&language_type=auto_detect"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint + c.fields);
+    Reply reply = server_->recognize(c.endpoint, read_fixture(c.picture), c.fields);
     EXPECT_EQ(without_log_id(reply.body), expected(c.picture));
   }
 }

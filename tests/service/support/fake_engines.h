@@ -28,6 +28,34 @@ inline std::vector<std::uint8_t> png_header(std::uint32_t width, std::uint32_t h
   return bytes;
 }
 
+inline const char *language_name(Language language) {
+  switch (language) {
+  case Language::chinese_english:
+    return "CHN_ENG";
+  case Language::english:
+    return "ENG";
+  case Language::japanese:
+    return "JAP";
+  case Language::korean:
+    return "KOR";
+  case Language::french:
+    return "FRE";
+  case Language::spanish:
+    return "SPA";
+  case Language::portuguese:
+    return "POR";
+  case Language::german:
+    return "GER";
+  case Language::italian:
+    return "ITA";
+  case Language::russian:
+    return "RUS";
+  case Language::detect:
+    return "detect";
+  }
+  return "?";
+}
+
 // Answers with what it was asked: endpoint, language, format and the
 // picture's width as the PNG header gives it.
 class EchoEngine final : public Engine {
@@ -46,8 +74,8 @@ public:
                          : job.format == ImageFormat::jpeg ? "jpeg"
                                                            : "bmp";
     return {ErrorCode::none,
-            {job.endpoint == Endpoint::accurate ? "accurate" : "general",
-             job.language == Language::english ? "ENG" : "CHN_ENG", format, std::to_string(width)}};
+            {reads_accurately(job.endpoint) ? "accurate" : "general", language_name(job.language),
+             format, std::to_string(width)}};
   }
 
 private:

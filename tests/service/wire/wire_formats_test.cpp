@@ -5,6 +5,7 @@
 #include "service/wire/base64_decode.h"
 #include "service/wire/form.h"
 #include "service/wire/json_text.h"
+#include "service/wire/request_line.h"
 
 namespace ocr_service {
 namespace {
@@ -24,6 +25,27 @@ TEST(FormTest, QueryOfTarget) {
   EXPECT_EQ(query_of("/p?access_token=t&x=1"), "access_token=t&x=1");
   EXPECT_EQ(query_of("/p?a=1#frag"), "a=1");
   EXPECT_EQ(query_of("/p"), "");
+}
+
+TEST(RequestLineTest, SecondQuestionMarkInTheQueryJoinsTheFields) {
+  struct Case {
+    const char *line, *mended;
+  } cases[] = {
+      {"POST /rest/2.0/ocr/v1/general_basic?aipSdk=node&access_token=t?aipSdk=node HTTP/1.1\r\n",
+       "POST /rest/2.0/ocr/v1/general_basic?aipSdk=node&access_token=t&aipSdk=node HTTP/1.1\r\n"},
+      {"GET /a?b=1?c=2?d HTTP/1.1\r\n", "GET /a?b=1&c=2&d HTTP/1.1\r\n"},
+      {"POST /a?b=1 HTTP/1.1\r\n", "POST /a?b=1 HTTP/1.1\r\n"},
+      {"POST /a HTTP/1.1?\r\n", "POST /a HTTP/1.1?\r\n"},
+      {"POST /a?b HTTP/1.1? x\r\n", "POST /a?b HTTP/1.1? x\r\n"},
+      {"garbage?x?y\r\n", "garbage?x?y\r\n"},
+      {"", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string line = c.line;
+    mend_request_line(line);
+    EXPECT_EQ(line, c.mended);
+  }
 }
 
 TEST(Base64DecodeTest, Table) {
