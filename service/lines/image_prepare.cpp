@@ -1,5 +1,7 @@
 #include "service/lines/image_prepare.h"
 
+#include "service/lines/ink_components.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -63,6 +65,40 @@ bool has_dark_background(const GreyImage &image) {
 void invert(GreyImage &image) {
   for (std::uint8_t &value : image.pixels)
     value = static_cast<std::uint8_t>(255 - value);
+}
+
+namespace {
+
+// A panel is a piece of dark ground, not a character: large, and mostly ink
+// even with the light text on it taken out (bold characters fill well under
+// half of their box, a line of them less).
+bool is_panel(const Component &piece) {
+  constexpr int kMinSide = 10;
+  constexpr int kMinArea = 600;
+  std::int64_t box = static_cast<std::int64_t>(piece.width()) * piece.height();
+  return piece.width() >= kMinSide && piece.height() >= kMinSide && box >= kMinArea &&
+         piece.area * 10 >= box * 6;
+}
+
+void invert_box(GreyImage &image, const Component &box) {
+  for (int y = box.top; y <= box.bottom; ++y) {
+    for (int x = box.left; x <= box.right; ++x)
+      image.at(x, y) = static_cast<std::uint8_t>(255 - image.at(x, y));
+  }
+}
+
+} // namespace
+
+void make_dark_on_light(GreyImage &image) {
+  if (image.empty())
+    return;
+  if (has_dark_background(image))
+    invert(image);
+  Mask dark = ink_of(image, otsu_threshold(image));
+  for (const Component &piece : components_of(dark)) {
+    if (is_panel(piece))
+      invert_box(image, piece);
+  }
 }
 
 int typical_line_height(const GreyImage &image) {
@@ -138,8 +174,7 @@ GreyImage pad(const GreyImage &image, int border, std::uint8_t value) {
 }
 
 PreparedPage prepare_page(GreyImage image, bool accurate) {
-  if (has_dark_background(image))
-    invert(image);
+  make_dark_on_light(image);
   double factor =
       accurate ? upscale_factor(typical_line_height(image), image.width, image.height) : 1.0;
   if (factor > 1.0)

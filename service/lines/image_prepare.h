@@ -17,6 +17,12 @@ bool has_dark_background(const GreyImage &image);
 
 void invert(GreyImage &image);
 
+// Dark text on a light ground everywhere: the whole picture turned when most
+// of it is dark, then every solid dark panel in it (a sidebar, a tooltip, a
+// filled button, a highlighted item) turned on its own, so the light text on
+// it reads as dark text too.
+void make_dark_on_light(GreyImage &image);
+
 // The median height of the bands of rows that hold dark ink (text lines),
 // or 0 when there are none. Rows that are mostly ink (bars, filled areas) end
 // a band rather than being taken for text.

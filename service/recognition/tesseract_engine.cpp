@@ -618,8 +618,7 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
     return {ErrorCode::image_size, {}};
   bool accurate = reads_accurately(job.endpoint);
   GreyImage image = std::move(*decoded);
-  if (has_dark_background(image))
-    invert(image);
+  make_dark_on_light(image);
   bool detect = job.language == Language::detect;
   Language language = detect ? Language::chinese_english : job.language;
   auto reading = read_in(language, image, accurate);

@@ -66,6 +66,65 @@ TEST(ImagePrepareTest, AccuratePreparationMakesDarkTextOnLightLargerWithMargin) 
   EXPECT_EQ(general.at(12 + 10, 12 + 10), 255 - 230) << "ink turned dark";
 }
 
+// Strokes of `ink`, 1 px wide every 3 px, in a box of the picture.
+void strokes(GreyImage &image, int left, int top, int width, int height, std::uint8_t ink) {
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; x += 3)
+      image.at(x, y) = ink;
+  }
+}
+
+void fill(GreyImage &image, int left, int top, int width, int height, std::uint8_t value) {
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x)
+      image.at(x, y) = value;
+  }
+}
+
+TEST(ImagePrepareTest, EachPanelOfTheOtherPolarityIsTurnedOnItsOwn) {
+  // A light window with dark text, and a dark panel (a tooltip, a sidebar)
+  // with light text in it; then the same in a dark window.
+  for (bool dark_window : {false, true}) {
+    SCOPED_TRACE(dark_window ? "dark window, light panel" : "light window, dark panel");
+    std::uint8_t ground = dark_window ? 20 : 240, ink = dark_window ? 230 : 10;
+    GreyImage image(300, 120, ground);
+    strokes(image, 10, 10, 120, 12, ink);
+    fill(image, 150, 40, 120, 50, ink);      // the panel
+    strokes(image, 160, 55, 90, 12, ground); // its text
+    make_dark_on_light(image);
+    EXPECT_GT(image.at(11, 5), 128) << "the window's ground is light";
+    EXPECT_LT(image.at(10, 10), 128) << "the window's text is dark";
+    EXPECT_GT(image.at(151, 41), 128) << "the panel's ground is light";
+    EXPECT_LT(image.at(160, 55), 128) << "the panel's text is dark";
+  }
+}
+
+TEST(ImagePrepareTest, InkThatIsNoPanelKeepsItsPolarity) {
+  struct Case {
+    const char *what;
+    int left, top, width, height;
+    bool solid; // else a comb: one piece of ink filling about half its box
+  } cases[] = {
+      {"a rule", 10, 60, 250, 2, true},
+      {"a small filled icon", 10, 60, 16, 16, true},
+      {"a large bold character", 10, 40, 48, 48, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    GreyImage image(300, 120, 240);
+    if (c.solid) {
+      fill(image, c.left, c.top, c.width, c.height, 10);
+    } else {
+      fill(image, c.left, c.top, c.width, 3, 10);
+      for (int x = c.left; x < c.left + c.width; x += 4)
+        fill(image, x, c.top, 2, c.height, 10);
+    }
+    GreyImage before = image;
+    make_dark_on_light(image);
+    EXPECT_EQ(image.pixels, before.pixels);
+  }
+}
+
 TEST(ImagePrepareTest, ScalingKeepsFlatAreasAndSizes) {
   GreyImage image(3, 2, 77);
   GreyImage scaled = scale_bilinear(image, 2.5);
