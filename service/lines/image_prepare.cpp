@@ -69,20 +69,31 @@ void invert(GreyImage &image) {
 
 namespace {
 
-// A panel is a piece of dark ground, not a character: large, and mostly ink
-// even with the light text on it taken out (bold characters fill well under
-// half of their box, a line of them less).
+// A panel is a piece of dark ground, not a character or an icon: large,
+// wide or tall unless it is large both ways, and mostly ink even with the
+// light text on it taken out (bold characters fill well under half of their
+// box, a line of them less).
 bool is_panel(const Component &piece) {
   constexpr int kMinSide = 10;
   constexpr int kMinArea = 600;
+  constexpr int kSquareSide = 64; // icons stay below this
+  int shorter = std::min(piece.width(), piece.height());
+  int longer = std::max(piece.width(), piece.height());
   std::int64_t box = static_cast<std::int64_t>(piece.width()) * piece.height();
-  return piece.width() >= kMinSide && piece.height() >= kMinSide && box >= kMinArea &&
-         piece.area * 10 >= box * 6;
+  return shorter >= kMinSide && box >= kMinArea &&
+         (longer >= 2 * shorter || shorter >= kSquareSide) && piece.area * 10 >= box * 6;
 }
 
-void invert_box(GreyImage &image, const Component &box) {
-  for (int y = box.top; y <= box.bottom; ++y) {
-    for (int x = box.left; x <= box.right; ++x)
+// Turns the panel row by row between its own first and last dark pixel, so
+// that the light ground outside its rounded corners stays light.
+void invert_panel(GreyImage &image, const Mask &dark, const Component &panel) {
+  for (int y = panel.top; y <= panel.bottom; ++y) {
+    int left = panel.left, right = panel.right;
+    while (left <= right && !dark.at(left, y))
+      ++left;
+    while (right >= left && !dark.at(right, y))
+      --right;
+    for (int x = left; x <= right; ++x)
       image.at(x, y) = static_cast<std::uint8_t>(255 - image.at(x, y));
   }
 }
@@ -97,7 +108,7 @@ void make_dark_on_light(GreyImage &image) {
   Mask dark = ink_of(image, otsu_threshold(image));
   for (const Component &piece : components_of(dark)) {
     if (is_panel(piece))
-      invert_box(image, piece);
+      invert_panel(image, dark, piece);
   }
 }
 

@@ -107,6 +107,7 @@ TEST(ImagePrepareTest, InkThatIsNoPanelKeepsItsPolarity) {
   } cases[] = {
       {"a rule", 10, 60, 250, 2, true},
       {"a small filled icon", 10, 60, 16, 16, true},
+      {"a filled icon drawn large", 10, 40, 48, 48, true},
       {"a large bold character", 10, 40, 48, 48, false},
   };
   for (const Case &c : cases) {
