@@ -91,6 +91,20 @@ bool mostly_latin(std::string_view text) {
   return chinese == 0 || (chinese == 1 && other >= 4);
 }
 
+// The character the iterator stands on, with where the model found it;
+// nothing where the model gives no text.
+std::optional<ReadSymbol> symbol_at(tesseract::ResultIterator &it) {
+  std::unique_ptr<char[]> text(it.GetUTF8Text(tesseract::RIL_SYMBOL));
+  if (!text)
+    return std::nullopt;
+  ReadSymbol s;
+  s.text = text.get();
+  it.BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
+  s.starts_word = it.IsAtBeginningOf(tesseract::RIL_WORD);
+  s.confidence = it.Confidence(tesseract::RIL_SYMBOL);
+  return s;
+}
+
 // The page's lines with their symbols, both where the engine found them.
 std::vector<ResultLine> read_lines(tesseract::TessBaseAPI &api) {
   std::vector<ResultLine> lines;
@@ -106,14 +120,8 @@ std::vector<ResultLine> read_lines(tesseract::TessBaseAPI &api) {
       line.confidence = it->Confidence(tesseract::RIL_TEXTLINE);
       lines.push_back(std::move(line));
     }
-    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-    if (!text)
-      continue;
-    ReadSymbol s;
-    s.text = text.get();
-    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
-    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
-    lines.back().chars.push_back(std::move(s));
+    if (auto symbol = symbol_at(*it))
+      lines.back().chars.push_back(std::move(*symbol));
   } while (it->Next(tesseract::RIL_SYMBOL));
   return lines;
 }
@@ -224,15 +232,8 @@ std::vector<ReadSymbol> symbols_of(tesseract::TessBaseAPI &api) {
   if (!it || it->Empty(tesseract::RIL_SYMBOL))
     return symbols;
   do {
-    std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_SYMBOL));
-    if (!text)
-      continue;
-    ReadSymbol s;
-    s.text = text.get();
-    it->BoundingBox(tesseract::RIL_SYMBOL, &s.left, &s.top, &s.right, &s.bottom);
-    s.starts_word = it->IsAtBeginningOf(tesseract::RIL_WORD);
-    s.confidence = it->Confidence(tesseract::RIL_SYMBOL);
-    symbols.push_back(std::move(s));
+    if (auto symbol = symbol_at(*it))
+      symbols.push_back(std::move(*symbol));
   } while (it->Next(tesseract::RIL_SYMBOL));
   return symbols;
 }
