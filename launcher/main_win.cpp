@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "build_constants.h"
 #include "ocr/local_service.h"
 #include "runtime/handles/win_handles.h"
 

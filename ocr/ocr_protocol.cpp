@@ -1,5 +1,6 @@
 #include "ocr/ocr_protocol.h"
 
+#include "build_constants.h"
 #include "encoding/base64.h"
 #include "encoding/percent.h"
 

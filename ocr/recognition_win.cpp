@@ -1,5 +1,7 @@
 #include "ocr/recognition.h"
 
+#include "build_constants.h"
+
 #include <algorithm>
 #include <optional>
 

@@ -1,6 +1,7 @@
 // A press that fails says so: a message box owned by the main window tells
 // what failed, the result box keeps what it held, and the program goes on
 // working once the box is closed. A picture without text is no failure.
+#include "build_constants.h"
 #include "ocr/recognition_failure.h"
 #include "tests/e2e/e2e_fixture.h"
 

@@ -1,5 +1,6 @@
 #include "tests/e2e/fake_ocr_service.h"
 
+#include "build_constants.h"
 #include "tests/support/recording_server.h"
 #include "tests/support/tls_identity.h"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "build_constants.h"
 #include "encoding/base64.h"
 #include "encoding/percent.h"
 #include "tests/e2e/e2e_fixture.h"

@@ -1,5 +1,7 @@
 #include "ocr/ocr_protocol.h"
 
+#include "build_constants.h"
+
 #include <gtest/gtest.h>
 
 namespace {
