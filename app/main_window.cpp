@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <optional>
 #include <string_view>
 
 #include "app/builtin_picture.h"
@@ -8,6 +9,7 @@
 #include "http/http_fetch.h"
 #include "ocr/ocr_protocol.h"
 #include "ocr/recognition.h"
+#include "ocr/recognition_failure.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/fatal.h"
 #include "json/json_object.h"
@@ -25,6 +27,7 @@ struct ControlNames {
   Text recognise = cp936("按钮1");
   Text clear = cp936("按钮3");
   Text about = cp936("按钮4");
+  Text settings = cp936("按钮5");
   Text mode_one = cp936("单选框2");
   Text mode_two = cp936("单选框1");
   Text preview_frame = cp936("分组框1");
@@ -38,18 +41,33 @@ const ControlNames &names() {
   return control_names;
 }
 
+// Said when the user chose a region but another program kept the clipboard
+// to itself all the while the copy waited for it.
+void tell_copy_failed() {
+  MessageBoxShow(main_window().self(), cp936(kCopyFailedUtf8), failure_caption());
+}
+
 // "截图": the overlay runs modally; afterwards the clipboard's bitmap goes to
-// the preview, and the preview's bytes to the picture file. A capture given
-// up while the clipboard holds no bitmap leaves both as they were, rather
-// than replacing a good picture with an empty one. 1 when a region was
-// copied.
+// the preview, and the preview's bytes to the picture file. Only a bitmap
+// put there while the overlay was open is taken: whatever the clipboard held
+// before is not this capture, so a capture given up, or one whose copy
+// failed, leaves the preview and the picture file as they were. 1 when a
+// region was copied.
 std::int32_t capture_and_store() {
+  std::uint32_t clipboard_before = clipboard_sequence_number();
   std::int32_t copied = capture_region();
-  if (!copied && !clipboard_holds_bitmap())
+  if (capture_copy_failed()) {
+    tell_copy_failed();
+    return 0;
+  }
+  if (clipboard_sequence_number() == clipboard_before || !clipboard_holds_bitmap())
     return copied;
+  std::optional<Bytes> bitmap = clipboard_bitmap_file();
+  if (!bitmap)
+    return 0;
   Widget preview = main_window().control(names().preview);
-  preview.set_picture(clipboard_bitmap_bytes());
-  FileWriteAll(TextConcat(RunDirectory(), kPictureFileName), preview.picture());
+  preview.set_picture(*bitmap);
+  store_picture_file(preview.picture());
   return copied;
 }
 
@@ -102,6 +120,9 @@ std::vector<ControlForm> main_controls() {
   controls.push_back(
       control(names().about, ControlKind::Button, 183, 2, 120, 32, "更多免费软件请点击"));
   controls.back().events.clicked = show_builtin_picture;
+  // The settings sit in the room left of the result box.
+  controls.push_back(control(names().settings, ControlKind::Button, 450, 2, 52, 32, "设置"));
+  controls.back().events.clicked = show_settings_window;
   controls.push_back(
       control(names().mode_one, ControlKind::RadioButton, 304, 1, 144, 19, "模式一（默认）"));
   controls.back().checked = true;

@@ -51,7 +51,7 @@ bool preview_can_show(const Bytes &bytes) {
 void show_and_store(const Bytes &bytes) {
   Widget preview = targets()->preview;
   preview.set_picture(bytes);
-  FileWriteAll(TextConcat(RunDirectory(), kPictureFileName), preview.picture());
+  store_picture_file(preview.picture());
 }
 
 // The whole file by its wide name (a dropped file's name need not fit code
@@ -157,9 +157,11 @@ bool paste_picture() {
     }
   }
   if (clipboard_holds_bitmap()) {
-    Bytes bytes = clipboard_bitmap_bytes();
-    if (preview_can_show(bytes))
-      show_and_store(bytes);
+    // A bitmap too large to show, or to copy in the memory left, is refused
+    // before the preview sees it.
+    std::optional<Bytes> bytes = clipboard_bitmap_file();
+    if (bytes && preview_can_show(*bytes))
+      show_and_store(*bytes);
     else
       refuse(kUnreadableBitmap);
     return true;

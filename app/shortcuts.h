@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "capture/capture_hotkey.h"
 #include "runtime/window/window.h"
 
 // What the shortcuts reach of the main window.
@@ -21,14 +22,30 @@ struct ShortcutTargets {
   std::function<void()> recognise;
 };
 
-// The capture hotkey: Ctrl+Alt+Q.
+// The capture hotkey's id on the main window.
 inline constexpr int kCaptureHotkeyId = 1;
 
-// Registers the capture hotkey for the main window, which must be loaded;
-// it is released when the window is destroyed. When another program holds
-// the key the program works as before, and the capture button's tooltip
-// says so. True when the hotkey is registered.
+// Registers the capture hotkey the settings name (Ctrl+Shift+Q by default)
+// for the main window, which must be loaded; it is released when the window
+// is destroyed. When another program holds the key the program works as
+// before, and the capture button's tooltip says so. True when the hotkey is
+// registered.
 bool install_capture_hotkey(const ShortcutTargets &targets);
+// The key as chosen, and whether the program holds it now.
+CaptureHotkey capture_hotkey();
+bool capture_hotkey_registered();
+// Makes `wanted` the capture hotkey (or turns it off). False when another
+// program holds that key; the previous one then stays.
+bool change_capture_hotkey(const CaptureHotkey &wanted);
+
+// settings.ini under %APPDATA%\Lumiscribe: the capture hotkey as last saved,
+// or the default when there is none or it is not one the program takes.
+CaptureHotkey read_capture_hotkey_setting();
+bool save_capture_hotkey_setting(const CaptureHotkey &hotkey);
+
+// The settings window, modal over the main window: the capture hotkey and
+// whether it is on.
+void show_settings_window();
 
 // Lets picture files be dropped on the main window, which must be loaded.
 void accept_dropped_pictures(const ShortcutTargets &targets);

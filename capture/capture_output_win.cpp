@@ -1,15 +1,35 @@
 // The capture's output: the selected part of the frozen screen onto the
 // clipboard, and the clipboard's bitmap back as the bytes of a BMP file.
+#include <new>
+
 #include "capture/bmp_layout.h"
 #include "capture/capture_region.h"
 #include "capture/capture_state_win.h"
+#include "runtime/picture/picture_image.h"
 
 namespace {
+
+// Clipboard managers, clipboard history and a remote desktop's clipboard
+// sync open the clipboard for a moment whenever it changes; a copy waits for
+// them this long before it counts as failed.
+constexpr ULONGLONG kClipboardPatienceMs = 1000;
+constexpr DWORD kClipboardRetryMs = 15;
+
+bool open_clipboard_patiently(HWND owner) {
+  ULONGLONG give_up_at = GetTickCount64() + kClipboardPatienceMs;
+  for (;;) {
+    if (OpenClipboard(owner))
+      return true;
+    if (GetTickCount64() >= give_up_at)
+      return false;
+    Sleep(kClipboardRetryMs);
+  }
+}
 
 // The clipboard for one scope; `owner` may be null.
 class ClipboardScope {
 public:
-  explicit ClipboardScope(HWND owner) : open_(OpenClipboard(owner) != 0) {}
+  explicit ClipboardScope(HWND owner) : open_(open_clipboard_patiently(owner)) {}
   ClipboardScope(const ClipboardScope &) = delete;
   ClipboardScope &operator=(const ClipboardScope &) = delete;
   ~ClipboardScope() {
@@ -66,15 +86,18 @@ void set_dib_header(BITMAPINFOHEADER &info, const DibHeader &header) {
 
 } // namespace
 
-void put_selection_on_clipboard(const Rect &inclusive) {
+bool put_selection_on_clipboard(const Rect &inclusive) {
   GdiBitmap bitmap = copy_of_snapshot(inclusive);
+  if (!bitmap)
+    return false;
   ClipboardScope clipboard(static_cast<HWND>(WindowHandle(capture_overlay().self())));
-  if (!clipboard.open())
-    return;
-  EmptyClipboard();
+  if (!clipboard.open() || !EmptyClipboard())
+    return false;
   // From here the clipboard owns the bitmap.
-  if (SetClipboardData(CF_BITMAP, bitmap.get()))
-    bitmap.release();
+  if (!SetClipboardData(CF_BITMAP, bitmap.get()))
+    return false;
+  bitmap.release();
+  return true;
 }
 
 Bytes bitmap_to_bmp_bytes(HBITMAP bitmap) {
@@ -98,8 +121,27 @@ bool clipboard_holds_bitmap() {
   return IsClipboardFormatAvailable(CF_BITMAP) != 0;
 }
 
-Bytes clipboard_bitmap_bytes() {
+std::uint32_t clipboard_sequence_number() {
+  return GetClipboardSequenceNumber();
+}
+
+std::optional<Bytes> clipboard_bitmap_file() {
   ClipboardScope clipboard(nullptr);
   auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
-  return bitmap_to_bmp_bytes(bitmap);
+  // Its size is known before a byte is copied: a bitmap the preview could
+  // never show is refused while it still costs nothing.
+  BITMAP record{};
+  if (bitmap && GetObjectW(bitmap, sizeof record, &record) &&
+      !picture_size_acceptable(record.bmWidth, record.bmHeight))
+    return std::nullopt;
+  try {
+    return bitmap_to_bmp_bytes(bitmap);
+  } catch (const std::bad_alloc &) {
+    // A bitmap within the limit can still be more than the memory left.
+    return std::nullopt;
+  }
+}
+
+Bytes clipboard_bitmap_bytes() {
+  return clipboard_bitmap_file().value_or(Bytes());
 }

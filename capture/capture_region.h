@@ -9,8 +9,10 @@
 #include "runtime/text/optional_args.h"
 #include "runtime/text/text.h"
 
-// Freezes the primary screen, runs the overlay modally and returns once it is
-// gone: 1 when a region went to the clipboard, 0 when the user gave up.
+// Freezes the whole virtual screen (every monitor), runs the overlay modally
+// and returns once it is gone: 1 when a region went to the clipboard, 0 when
+// the user gave up or the copy could not be made (capture_copy_failed says
+// which).
 //   draw_cursor         draw the mouse cursor into the frozen image (false)
 //   frame_colour        the selection frame and its handles (0x0082640A)
 //   label_frame_colour  the frame around the size label (0, black)
@@ -21,13 +23,23 @@ std::int32_t capture_region(std::optional<bool> draw_cursor = std::nullopt,
                             std::optional<std::uint32_t> label_frame_colour = std::nullopt,
                             std::optional<std::uint32_t> label_text_colour = std::nullopt);
 
+// Whether the last capture's copy failed: the user chose a region, but the
+// clipboard stayed held by another program for all the time a copy waits.
+bool capture_copy_failed();
+
 // Run once by the start routine before the main window loads, and at the
 // program's end.
 void init_capture_state();
 void free_capture_state();
 
 // The BMP file of whatever bitmap the clipboard holds; with none, the 58-byte
-// file of an empty bitmap.
+// file of an empty bitmap. Nothing for a bitmap larger than the pictures the
+// decoders take (refused before any of it is copied) or one the memory left
+// cannot hold.
+std::optional<Bytes> clipboard_bitmap_file();
+// clipboard_bitmap_file, with an empty value for what it refuses.
 Bytes clipboard_bitmap_bytes();
+// Changes whenever any program changes the clipboard's contents.
+std::uint32_t clipboard_sequence_number();
 // Whether the clipboard holds a bitmap at all (its own or another program's).
 bool clipboard_holds_bitmap();

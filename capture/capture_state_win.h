@@ -9,6 +9,7 @@
 
 #include "capture/overlay_geometry.h"
 #include "capture/selection.h"
+#include "capture/virtual_screen.h"
 #include "runtime/handles/win_handles.h"
 #include "runtime/window/window.h"
 
@@ -23,6 +24,8 @@ struct CaptureState {
   COLORREF label_frame_colour = 0;
   COLORREF label_text_colour = 0;
   SelectionModel model; // the selection and its phase
+  bool copy_failed = false; // the chosen region never reached the clipboard
+  OverlayScreen screen;     // every monitor, as the overlay's coordinates see them
 
   // The frozen screen image.
   MemoryDc snapshot_dc;
@@ -46,6 +49,11 @@ struct CaptureState {
 };
 
 CaptureState &capture_state();
+// The pointer in the overlay's coordinates, and the monitor it is on.
+Point overlay_mouse();
+// The monitors in screen coordinates (monitors_win.cpp).
+std::vector<MonitorArea> display_monitors();
+MonitorArea monitor_under_mouse();
 // The overlay window, made from its form on first use.
 Window &capture_overlay();
 Widget capture_panel();
@@ -69,5 +77,6 @@ LRESULT CALLBACK overlay_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPA
 LRESULT CALLBACK panel_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // Output (capture_output_win.cpp).
-void put_selection_on_clipboard(const Rect &inclusive);
+// False when the clipboard could not be had or would not take the bitmap.
+bool put_selection_on_clipboard(const Rect &inclusive);
 Bytes bitmap_to_bmp_bytes(HBITMAP bitmap);

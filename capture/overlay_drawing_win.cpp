@@ -140,7 +140,8 @@ std::vector<RECT> compose_overlay(CaptureState &state, int width, int height) {
   draw_selection(buffer, picture, state.frame_colour);
   std::vector<RECT> drawn = selection_areas(picture);
   if (state.model.left_down && cursor_over(overlay_hwnd())) {
-    SizeLabel label = size_label(state.model.selection, {MouseX(), MouseY()}, width, state.dpi);
+    SizeLabel label = size_label(state.model.selection, overlay_mouse(),
+                                 monitor_under_mouse().bounds, state.dpi);
     draw_size_label(buffer, label, state.text_font, state.label_text_colour,
                     state.label_frame_colour);
     drawn.push_back(size_label_area(buffer, label, state.text_font));
@@ -151,7 +152,7 @@ std::vector<RECT> compose_overlay(CaptureState &state, int width, int height) {
 // WM_PAINT: the whole composed picture onto the window in one blit.
 void paint_overlay() {
   CaptureState &state = capture_state();
-  int width = ScreenWidth(), height = ScreenHeight();
+  int width = state.screen.width, height = state.screen.height;
   std::vector<RECT> drawn = compose_overlay(state, width, height);
   WindowDc window(overlay_hwnd());
   BitBlt(window.get(), 0, 0, width, height, state.render_dc.get(), 0, 0, SRCCOPY);
@@ -168,7 +169,7 @@ void paint_overlay() {
 // every mouse move.
 void render_overlay() {
   CaptureState &state = capture_state();
-  int width = ScreenWidth(), height = ScreenHeight();
+  int width = state.screen.width, height = state.screen.height;
   std::vector<RECT> drawn = compose_overlay(state, width, height);
   WindowDc window(overlay_hwnd());
   for (const auto *areas : {&state.drawn_areas, &drawn})
@@ -199,7 +200,8 @@ void render_panel() {
 
 void dodge_panel() {
   Widget panel = capture_panel();
-  panel.set_left(dodge_panel_left(ScreenWidth(), MouseX(), panel.width(), capture_state().dpi));
+  panel.set_left(dodge_panel_left(monitor_under_mouse().bounds, overlay_mouse().x, panel.width(),
+                                  capture_state().dpi));
 }
 
 // Both procedures paint the whole window themselves on WM_PAINT and then

@@ -88,12 +88,18 @@ OverlayPicture overlay_picture(SelectionModel &model) {
 }
 
 SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int dpi) {
+  return size_label(selection, mouse, Rect{0, 0, screen_width, 0}, dpi);
+}
+
+SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi) {
   auto at_dpi = [dpi](int value) { return scale_to_dpi(value, dpi); };
   SizeLabel label;
   label.line_height = at_dpi(kLabelLineHeight);
-  label.origin.x = mouse.x > screen_width - at_dpi(70) ? mouse.x - at_dpi(64) : mouse.x + at_dpi(8);
-  label.origin.y =
-      mouse.y >= at_dpi(84) ? mouse.y - 6 * label.line_height - at_dpi(8) : mouse.y + at_dpi(8);
+  label.origin.x =
+      mouse.x > monitor.right - at_dpi(70) ? mouse.x - at_dpi(64) : mouse.x + at_dpi(8);
+  label.origin.y = mouse.y - monitor.top >= at_dpi(84)
+                       ? mouse.y - 6 * label.line_height - at_dpi(8)
+                       : mouse.y + at_dpi(8);
   Rect r = normalised(selection);
   int width = r.right - r.left + 1;
   int height = r.bottom - r.top + 1;
@@ -139,11 +145,16 @@ std::vector<PanelTextBox> panel_text_boxes(bool selection_made, bool left_down,
 }
 
 int dodge_panel_left(int screen_width, int mouse_x, int panel_width, int dpi) {
+  return dodge_panel_left(Rect{0, 0, screen_width, 0}, mouse_x, panel_width, dpi);
+}
+
+int dodge_panel_left(const Rect &monitor, int mouse_x, int panel_width, int dpi) {
   int margin = scale_to_dpi(8, dpi);
   // The middle as a real number: on an odd width the boundary is half a pixel.
-  return 2 * std::int64_t(mouse_x) < std::int64_t(screen_width)
-             ? screen_width - panel_width - margin
-             : margin;
+  std::int64_t from_left = std::int64_t(mouse_x) - monitor.left;
+  return 2 * from_left < std::int64_t(monitor.right) - monitor.left
+             ? monitor.right - panel_width - margin
+             : monitor.left + margin;
 }
 
 Rect clamp_to_screen(const Rect &selection, ScreenSize screen) {

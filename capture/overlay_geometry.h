@@ -58,6 +58,10 @@ inline constexpr int kLabelLineHeight = 12;
 // These distances are at 96 DPI; at `dpi` the label's offsets, line height
 // and frame scale with it, while the numbers stay the screen's pixels.
 SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int dpi = kLayoutDpi);
+// The same on the monitor under the cursor: mouse and monitor (right and
+// bottom exclusive) in the overlay's coordinates, the edges those of that
+// monitor, so the label never lands on another screen or off every screen.
+SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi);
 
 // The hint panel's text: white, transparent, DrawTextA with this format.
 inline constexpr std::uint32_t kPanelTextColour = 0xFFFFFF;
@@ -82,6 +86,9 @@ std::vector<PanelTextBox> panel_text_boxes(bool selection_made, bool left_down,
 // Left of the screen's middle it goes 8 pixels from the right edge, otherwise
 // 8 pixels (at 96 DPI) from the left edge; its top is not changed.
 int dodge_panel_left(int screen_width, int mouse_x, int panel_width, int dpi = kLayoutDpi);
+// The same within the monitor under the cursor (right exclusive, overlay
+// coordinates): the panel stays on the screen the user looks at.
+int dodge_panel_left(const Rect &monitor, int mouse_x, int panel_width, int dpi);
 
 // A copy's part of the screen: the normalised selection with each side
 // clamped to the screen, inclusive. Width and height are right - left + 1

@@ -9,7 +9,8 @@ HWND overlay_hwnd() {
 }
 
 ScreenSize screen_size() {
-  return {ScreenWidth(), ScreenHeight()};
+  const OverlayScreen &screen = capture_state().screen;
+  return {screen.width, screen.height};
 }
 
 void set_overlay_pointer(int pointer) {
@@ -22,8 +23,8 @@ void set_overlay_pointer(int pointer) {
 void show_frozen_image() {
   CaptureState &state = capture_state();
   WindowDc overlay(overlay_hwnd());
-  BitBlt(overlay.get(), 0, 0, ScreenWidth(), ScreenHeight(), state.snapshot_dc.get(), 0, 0,
-         SRCCOPY);
+  BitBlt(overlay.get(), 0, 0, state.screen.width, state.screen.height, state.snapshot_dc.get(), 0,
+         0, SRCCOPY);
 }
 
 void dodge_if_over_panel() {
@@ -56,7 +57,8 @@ void carry_out_effect(const Effect &effect) {
     show_frozen_image();
     break;
   case EffectKind::CopyToClipboard:
-    put_selection_on_clipboard(effect.area);
+    if (!put_selection_on_clipboard(effect.area))
+      capture_state().copy_failed = true;
     break;
   case EffectKind::DestroyOverlay:
     WindowDestroy(capture_overlay());
@@ -91,7 +93,7 @@ void bind_overlay_input(FormEvents &events) {
     carry_out(copy_selection(capture_state().model, x, y, screen_size()));
   };
   events.key_pressed = [](int key, int modifiers) {
-    carry_out(handle_key_down(capture_state().model, key, modifiers, {MouseX(), MouseY()},
+    carry_out(handle_key_down(capture_state().model, key, modifiers, overlay_mouse(),
                               screen_size()));
   };
 }

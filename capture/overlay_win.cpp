@@ -15,7 +15,6 @@ extern const unsigned long capture_panel_bmp_size;
 namespace {
 
 constexpr COLORREF kDefaultFrameColour = RGB(10, 100, 130);
-constexpr int kPanelLeft = 10;
 constexpr int kPanelStartTop = -160;
 constexpr int kPanelSlideSteps = 34;
 constexpr int kPanelSlideStep = 5;
@@ -47,17 +46,20 @@ WNDPROC replace_procedure(HWND hwnd, WNDPROC procedure) {
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
 }
 
+// Every monitor in one blit of the virtual screen, so all of them are
+// frozen at the same instant.
 void freeze_screen(int width, int height) {
   CaptureState &state = capture_state();
+  Point origin = state.screen.origin;
   WindowDc screen(nullptr);
   state.snapshot_dc.reset(CreateCompatibleDC(screen.get()));
   state.snapshot_bitmap.reset(CreateCompatibleBitmap(screen.get(), width, height));
   state.snapshot_selected.emplace(state.snapshot_dc.get(), state.snapshot_bitmap.get());
-  BitBlt(state.snapshot_dc.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
+  BitBlt(state.snapshot_dc.get(), 0, 0, width, height, screen.get(), origin.x, origin.y, SRCCOPY);
   if (state.draw_cursor)
     DrawIcon(state.snapshot_dc.get(),
-             state.cursor_info.ptScreenPos.x - int(state.cursor_icon_info.xHotspot),
-             state.cursor_info.ptScreenPos.y - int(state.cursor_icon_info.yHotspot),
+             state.cursor_info.ptScreenPos.x - origin.x - int(state.cursor_icon_info.xHotspot),
+             state.cursor_info.ptScreenPos.y - origin.y - int(state.cursor_icon_info.yHotspot),
              state.cursor_info.hCursor);
   // The buffer every rendering composes in.
   state.render_dc.reset(CreateCompatibleDC(screen.get()));
@@ -78,19 +80,21 @@ void prepare_panel() {
   state.panel_prev_proc = replace_procedure(panel_hwnd(), panel_window_proc);
 }
 
-// The panel comes down from above the screen to its place. Input handled
-// meanwhile may close the overlay; the slide stops then.
-// Its path is given at 96 DPI; every step is scaled, so it ends where the
-// layout placed it.
-void slide_panel_in() {
+// The panel comes down from above the monitor under the pointer to its
+// place there. Input handled meanwhile may close the overlay; the slide
+// stops then. Its path is given at 96 DPI; every step is scaled, so it ends
+// where the layout placed it.
+void slide_panel_in(const MonitorArea &monitor) {
   Widget panel = capture_panel();
   int dpi = capture_state().dpi;
-  panel.set_top(scale_to_dpi(kPanelStartTop, dpi));
+  int top = monitor.bounds.top;
+  panel.set_left(panel_home(monitor).x);
+  panel.set_top(top + scale_to_dpi(kPanelStartTop, dpi));
   panel.set_visible(true);
   for (int step = 1; step <= kPanelSlideSteps; ++step) {
     if (!capture_overlay().loaded())
       return;
-    panel.set_top(scale_to_dpi(kPanelStartTop + step * kPanelSlideStep, dpi));
+    panel.set_top(top + scale_to_dpi(kPanelStartTop + step * kPanelSlideStep, dpi));
     ProcessEvents();
     SleepMs(kPanelSlidePauseMs);
   }
@@ -134,21 +138,18 @@ void record_cursor(CaptureState &state) {
 void overlay_created() {
   CaptureState &state = capture_state();
   Widget overlay = capture_overlay().self();
-  int width = ScreenWidth();
-  int height = ScreenHeight();
-  overlay.set_left(0);
-  overlay.set_top(0);
-  overlay.set_width(width);
-  overlay.set_height(height);
+  state.screen = overlay_screen(display_monitors(), {ScreenWidth(), ScreenHeight()});
   reset_capture_state(state.model);
-  freeze_screen(width, height);
+  freeze_screen(state.screen.width, state.screen.height);
   overlay.set_pointer(default_pointer());
-  state.dpi = WindowDpi(capture_overlay());
+  // The panel and the size label are drawn for the monitor the user is on.
+  MonitorArea monitor = monitor_under_mouse();
+  state.dpi = monitor.dpi > 0 ? monitor.dpi : WindowDpi(capture_overlay());
   state.text_font = text_font_at(state, state.dpi);
   state.overlay_prev_proc = replace_procedure(overlay_hwnd(), overlay_window_proc);
   prepare_panel();
   overlay.set_visible(true);
-  slide_panel_in();
+  slide_panel_in(monitor);
 }
 
 // The first close request clears a selection; only one with nothing
@@ -184,7 +185,7 @@ ControlForm panel_form() {
   ControlForm panel;
   panel.name = kPanelName;
   panel.kind = ControlKind::PictureBox;
-  panel.left = kPanelLeft;
+  panel.left = kPanelMargin;
   panel.top = 10;
   panel.width = 172;
   panel.height = 146;
@@ -207,7 +208,7 @@ WindowForm overlay_form() {
   form.esc_closes = false;
   form.keyboard_navigation = false;
   form.erase_background = false; // every pixel is the frozen screen's
-  form.placement = WindowPlacement::Maximized;
+  form.placement = WindowPlacement::VirtualScreen;
   form.controls.push_back(panel_form());
   bind_overlay_input(form.events);
   form.events.created = overlay_created;
@@ -262,8 +263,13 @@ std::int32_t capture_region(std::optional<bool> draw_cursor,
   state.frame_colour = frame_colour.value_or(kDefaultFrameColour);
   state.label_frame_colour = label_frame_colour.value_or(0);
   state.label_text_colour = label_text_colour.value_or(0);
+  state.copy_failed = false;
   WindowLoad(capture_overlay(), true);
-  return state.model.copied;
+  return state.copy_failed ? 0 : state.model.copied;
+}
+
+bool capture_copy_failed() {
+  return capture_state().copy_failed;
 }
 
 void init_capture_state() {
@@ -276,6 +282,7 @@ void init_capture_state() {
   state.label_frame_colour = 0;
   state.label_text_colour = 0;
   state.model = SelectionModel();
+  state.copy_failed = false;
   state.dpi = kLayoutDpi;
 }
 

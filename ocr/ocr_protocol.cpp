@@ -12,6 +12,14 @@ Text endpoint(const char *path) {
 
 } // namespace
 
+Bytes read_picture_file() {
+  return FileReadBesideProgram(kPictureFileName);
+}
+
+bool store_picture_file(const Bytes &picture) {
+  return FileWriteBesideProgram(kPictureFileName, picture);
+}
+
 Text token_address() {
   return endpoint("/oauth/2.0/token?");
 }

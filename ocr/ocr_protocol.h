@@ -33,4 +33,8 @@ inline constexpr char kTokenErrorPath[] = "error";
 inline constexpr char kTokenErrorDescriptionPath[] = "error_description";
 // The picture file, appended to the program's directory.
 inline constexpr char kPictureFileName[] = "\\1.jpg";
+// The picture file read and written by the directory's own (wide) name, so
+// a program folder named outside code page 936 keeps working.
+Bytes read_picture_file();
+bool store_picture_file(const Bytes &picture);
 inline constexpr char kLineEnd[] = "\r\n";

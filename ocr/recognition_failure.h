@@ -17,6 +17,12 @@ inline constexpr char kNoAnswerAfterHostUtf8[] = " 没有应答，请检查网�
 inline constexpr char kTokenRefusedUtf8[] = "OCR 服务拒绝了访问令牌请求：";
 // "The OCR service could not recognise the picture: DETAIL"
 inline constexpr char kRecognitionRefusedUtf8[] = "OCR 服务未能识别图片：";
+// A capture whose region never reached the clipboard, because another
+// program held the clipboard all the while the copy waited for it: "The
+// capture could not be copied to the clipboard: another program is holding
+// it. Please try again."
+inline constexpr char kCopyFailedUtf8[] =
+    "截图未能复制到剪贴板：另一个程序正占用剪贴板，请稍后重试。";
 // DETAIL for an answer with a numeric code: "错误 CODE：MESSAGE".
 inline constexpr char kErrorCodeUtf8[] = "错误 ";
 inline constexpr char kDetailSeparatorUtf8[] = "：";

@@ -75,7 +75,7 @@ std::optional<Text> recognise(const RecognitionControls &controls, JsonObject &a
     return failure;
   Text access_token = answer.get_text(kAccessTokenPath);
 
-  Bytes picture = FileReadAll(TextConcat(RunDirectory(), kPictureFileName));
+  Bytes picture = read_picture_file();
   controls.preview.set_picture(picture);
 
   address = chosen_address(controls, access_token, address);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "runtime/text/codepage.h"
 #include "runtime/text/text.h"
 
 namespace {
@@ -60,4 +61,30 @@ Text RunDirectory() {
   Text path(buffer, static_cast<std::size_t>(size));
   std::size_t slash = path.rfind('/');
   return slash == Text::npos ? Text() : path.substr(0, slash);
+}
+
+namespace {
+
+// The Windows separator of `name` becomes the native one.
+Text beside_program(const char *name) {
+  Text path = RunDirectory();
+  if (path.empty())
+    return path;
+  for (const char *at = name; *at; ++at)
+    path += *at == '\\' ? '/' : *at;
+  return path;
+}
+
+} // namespace
+
+std::u16string RunDirectoryUtf16() {
+  return utf8_to_utf16(RunDirectory());
+}
+
+Bytes FileReadBesideProgram(const char *name) {
+  return FileReadAll(beside_program(name));
+}
+
+bool FileWriteBesideProgram(const char *name, const Bytes &bytes) {
+  return FileWriteAll(beside_program(name), bytes);
 }

@@ -45,13 +45,9 @@ bool write_all(HANDLE file, const Bytes &bytes) {
   return true;
 }
 
-} // namespace
-
-Bytes FileReadAll(const Text &path) {
-  if (path.empty())
-    return {};
+Bytes read_whole_file(const std::wstring &path) {
   // Readers may share the file; writers are refused while we read it.
-  KernelHandle file(CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file)
     return {};
@@ -65,12 +61,10 @@ Bytes FileReadAll(const Text &path) {
   return bytes;
 }
 
-bool FileWriteAllList(const Text &path, std::initializer_list<const Bytes *> parts) {
-  if (path.empty())
-    return false;
+bool write_whole_file(const std::wstring &path, std::initializer_list<const Bytes *> parts) {
   // CREATE_ALWAYS truncates only once the file is open, so a file we cannot
   // open (held by someone else, read-only, a directory) is left as it was.
-  KernelHandle file(CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file)
     return false;
@@ -81,7 +75,8 @@ bool FileWriteAllList(const Text &path, std::initializer_list<const Bytes *> par
   return CloseHandle(file.release()) != 0;
 }
 
-Text RunDirectory() {
+// The executable's folder, without a trailing backslash.
+std::wstring run_directory_wide() {
   std::wstring module(MAX_PATH, L'\0');
   for (;;) {
     DWORD size = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
@@ -93,6 +88,54 @@ Text RunDirectory() {
     }
     module.resize(module.size() * 2);
   }
+  std::size_t last_backslash = module.rfind(L'\\');
+  return last_backslash == std::wstring::npos ? std::wstring() : module.substr(0, last_backslash);
+}
+
+// A file of the program's folder; `name` is ASCII and starts with a backslash.
+std::wstring beside_program(const char *name) {
+  std::wstring path = run_directory_wide();
+  if (path.empty())
+    return path;
+  for (const char *at = name; *at; ++at)
+    path += static_cast<wchar_t>(static_cast<unsigned char>(*at));
+  return path;
+}
+
+} // namespace
+
+Bytes FileReadAll(const Text &path) {
+  if (path.empty())
+    return {};
+  return read_whole_file(wide_path(path));
+}
+
+bool FileWriteAllList(const Text &path, std::initializer_list<const Bytes *> parts) {
+  if (path.empty())
+    return false;
+  return write_whole_file(wide_path(path), parts);
+}
+
+Bytes FileReadBesideProgram(const char *name) {
+  std::wstring path = beside_program(name);
+  return path.empty() ? Bytes() : read_whole_file(path);
+}
+
+bool FileWriteBesideProgram(const char *name, const Bytes &bytes) {
+  std::wstring path = beside_program(name);
+  return !path.empty() && write_whole_file(path, {&bytes});
+}
+
+std::u16string RunDirectoryUtf16() {
+  std::wstring path = run_directory_wide();
+  return std::u16string(path.begin(), path.end());
+}
+
+Text RunDirectory() {
+  std::wstring module = run_directory_wide();
+  if (module.empty())
+    return {};
+  module += L'\\';
   Text path = utf16_to_cp936(
       std::u16string_view(reinterpret_cast<const char16_t *>(module.data()), module.size()));
   // Walk by characters: the trail byte of a two-byte character may be 0x5C.

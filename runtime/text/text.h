@@ -115,6 +115,13 @@ template <class... Parts> bool FileWriteAll(const Text &path, const Parts &...pa
   return FileWriteAllList(path, {&parts...});
 }
 Text RunDirectory();
+// The program's folder as the platform names it, in UTF-16: a folder whose
+// name code page 936 cannot spell is still reached.
+std::u16string RunDirectoryUtf16();
+// A file of the program's folder, reached through that UTF-16 name; `name`
+// is ASCII and starts with the separator ("\\1.jpg").
+Bytes FileReadBesideProgram(const char *name);
+bool FileWriteBesideProgram(const char *name, const Bytes &bytes);
 
 // Arithmetic.
 double IntDivide(double a, double b);

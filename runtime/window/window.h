@@ -91,7 +91,10 @@ struct ControlForm {
 };
 
 enum class WindowBorder { FixedSingle, None };
-enum class WindowPlacement { AsGiven, Centred, Maximized };
+// VirtualScreen: exactly the bounding rectangle of every monitor (which may
+// start at negative coordinates), whatever the created handler set, and kept
+// there when the platform suggests another place for a new DPI.
+enum class WindowPlacement { AsGiven, Centred, Maximized, VirtualScreen };
 
 struct WindowForm {
   Text caption;

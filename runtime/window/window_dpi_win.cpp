@@ -137,6 +137,12 @@ void cover_work_area(HWND hwnd) {
 
 } // namespace
 
+void cover_virtual_screen(HWND hwnd) {
+  SetWindowPos(hwnd, nullptr, GetSystemMetrics(SM_XVIRTUALSCREEN),
+               GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN),
+               GetSystemMetrics(SM_CYVIRTUALSCREEN), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 int platform_window_dpi(HWND hwnd) {
   static const auto dpi_for_window = user32_function<DpiForWindowFunction>("GetDpiForWindow");
   int dpi = dpi_for_window ? int(dpi_for_window(hwnd)) : 0;
@@ -154,6 +160,10 @@ void lay_out_at_dpi(Window &window, int dpi, const RECT *suggested) {
   state.dpi = dpi;
   if (form.placement == WindowPlacement::Maximized && IsWindowVisible(state.hwnd)) {
     cover_work_area(state.hwnd);
+    return;
+  }
+  if (form.placement == WindowPlacement::VirtualScreen) {
+    cover_virtual_screen(state.hwnd);
     return;
   }
   // Moved to another monitor: where the platform suggests. Created: where

@@ -175,6 +175,11 @@ void focus_first_control(Window &window) {
 
 void show_loaded(Window &window) {
   HWND hwnd = window.state().hwnd;
+  if (window.form().placement == WindowPlacement::VirtualScreen) {
+    cover_virtual_screen(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    return;
+  }
   if (window.form().placement != WindowPlacement::Maximized) {
     ShowWindow(hwnd, SW_SHOW);
     return;

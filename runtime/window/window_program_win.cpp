@@ -49,7 +49,8 @@ void AtProgramEnd(std::function<void()> routine) {
 
 int RunProgram(const std::function<int()> &start) {
   OleInit ole;
-  SetCurrentDirectoryW(to_wide(RunDirectory()).c_str());
+  std::u16string directory = RunDirectoryUtf16();
+  SetCurrentDirectoryW(reinterpret_cast<const wchar_t *>(directory.c_str()));
   int result = start();
   run_end_routines();
   return result;

@@ -66,6 +66,8 @@ void enable_windows_disabled_by(WindowState &state);
 // the form's layout and font scaled to a DPI. `suggested`: the rectangle the
 // platform proposes when the window moved to a monitor of another DPI.
 int platform_window_dpi(HWND hwnd);
+// Puts the window over the bounding rectangle of every monitor.
+void cover_virtual_screen(HWND hwnd);
 void lay_out_at_dpi(Window &window, int dpi, const RECT *suggested = nullptr);
 // Lets the window take its laid-out size even where it exceeds the screen.
 void allow_layout_size(const WindowState &state, MINMAXINFO &limits);

@@ -4,8 +4,9 @@
 //   focus-elsewhere         shows a window of the probe's own and makes it the
 //                           foreground window
 //   foreground              ok main, ok overlay or ok other: who is in front
-//   hold-hotkey             the probe takes Ctrl+Alt+Q for itself; ok, or
-//                           error taken
+//   hold-hotkey [MODS KEY]  the probe takes a hotkey for itself (RegisterHotKey
+//                           modifiers and virtual key, in decimal; Ctrl+Shift+Q
+//                           when none is given); ok, or error taken
 //   clipboard-text HEX      puts the UTF-8 text HEX (in hex) on the clipboard
 //   clipboard-files PATHS   puts a file list on the clipboard
 //   drop PATHS              drops the files on the main window as the shell
@@ -218,7 +219,12 @@ bool shortcut_command(const std::string &command, std::istringstream &arguments,
   if (command == "focus-elsewhere") {
     focus_elsewhere();
   } else if (command == "hold-hotkey") {
-    probe_reply(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT, 'Q') ? "ok" : "error taken");
+    unsigned modifiers = 0, key = 0;
+    if (!(arguments >> modifiers >> key)) {
+      modifiers = MOD_CONTROL | MOD_SHIFT;
+      key = 'Q';
+    }
+    probe_reply(RegisterHotKey(nullptr, 1, modifiers, key) ? "ok" : "error taken");
   } else if (command == "clipboard-text") {
     arguments >> rest;
     clipboard_text(rest);

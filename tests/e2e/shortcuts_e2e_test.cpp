@@ -208,7 +208,7 @@ protected:
   void press_hotkey_elsewhere() {
     ASSERT_EQ(session.command("focus-elsewhere"), "ok");
     ASSERT_EQ(session.command("foreground"), "ok other");
-    session.key("ctrl+alt+q");
+    session.key("ctrl+shift+q");
     ASSERT_EQ(session.command("wait-overlay 30000"), "ok");
   }
 };
@@ -243,7 +243,7 @@ TEST_F(HotkeyTest, EscapeAfterTheHotkeyRecognisesNothing) {
 
 TEST_F(HotkeyTest, ASecondPressWhileTheOverlayIsOpenDoesNothing) {
   press_hotkey_elsewhere();
-  session.key("ctrl+alt+q");
+  session.key("ctrl+shift+q");
   session.key("Escape");
   ASSERT_EQ(session.command("wait-no-overlay 30000"), "ok");
   // No second overlay follows the first.
@@ -264,10 +264,10 @@ TEST_F(HotkeyTest, TheCaptureButtonsTooltipNamesTheHotkey) {
   hover(session, kCaptureButton);
   std::string answer = session.command("tooltip 30000");
   ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
-  EXPECT_EQ(from_hex(answer.substr(3)), "截图（快捷键 Ctrl+Alt+Q，在任何程序中都可用）");
+  EXPECT_EQ(from_hex(answer.substr(3)), "截图（快捷键 Ctrl+Shift+Q，在任何程序中都可用）");
 }
 
-// When another program holds Ctrl+Alt+Q before Lumiscribe starts, the
+// When another program holds Ctrl+Shift+Q before Lumiscribe starts, the
 // program starts without a word, works as before, and its tooltip says why
 // the key does nothing.
 TEST(HotkeyTakenTest, ProgramWorksAsBeforeAndTheTooltipSaysSo) {
@@ -281,13 +281,13 @@ TEST(HotkeyTakenTest, ProgramWorksAsBeforeAndTheTooltipSaysSo) {
   ASSERT_TRUE(session.start());
   EXPECT_FALSE(session.message_box(2000));
 
-  session.key("ctrl+alt+q");
+  session.key("ctrl+shift+q");
   EXPECT_EQ(session.command("wait-overlay-shown 2000"), "error no overlay");
 
   hover(session, kCaptureButton);
   std::string answer = session.command("tooltip 30000");
   ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
-  EXPECT_EQ(from_hex(answer.substr(3)), "截图（快捷键 Ctrl+Alt+Q 已被其他程序占用，请点此按钮）");
+  EXPECT_EQ(from_hex(answer.substr(3)), "截图（快捷键 Ctrl+Shift+Q 已被其他程序占用，请点此按钮）");
 
   service.answer_recognition({200, words_answer({"still works"})});
   ASSERT_TRUE(session.press(kRecogniseButton));

@@ -1,0 +1,194 @@
+// The settings window: the capture hotkey, recorded from the keys the user
+// presses in a hotkey field, and whether it is on. A key another program
+// holds, or one that would type a character, is said there and the window
+// stays open; a key taken is kept in settings.ini.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/shortcuts.h"
+#include "runtime/text/codepage.h"
+#include "runtime/text/fatal.h"
+
+namespace {
+
+constexpr WORD kHotkeyField = 101;
+constexpr WORD kOnSwitch = 102;
+constexpr WORD kStatusLine = 103;
+
+// A dialog's template built in memory: the header, then each item, each
+// starting on a DWORD boundary. Kept as WORDs, which is what it is made of.
+class DialogTemplate {
+public:
+  DialogTemplate(const wchar_t *caption, short width, short height) {
+    DLGTEMPLATE header{};
+    header.style = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    header.cx = width;
+    header.cy = height;
+    append(&header, sizeof header);
+    words_.push_back(0); // no menu
+    words_.push_back(0); // the dialog class
+    text(caption);
+    words_.push_back(9); // points
+    text(L"MS Shell Dlg");
+  }
+
+  void add(const wchar_t *window_class, const wchar_t *title, DWORD style, short x, short y,
+           short width, short height, WORD id) {
+    align();
+    DLGITEMTEMPLATE item{};
+    item.style = style | WS_CHILD | WS_VISIBLE;
+    item.x = x;
+    item.y = y;
+    item.cx = width;
+    item.cy = height;
+    item.id = id;
+    append(&item, sizeof item);
+    text(window_class);
+    text(title);
+    words_.push_back(0); // no creation data
+    ++reinterpret_cast<DLGTEMPLATE *>(words_.data())->cdit;
+  }
+
+  const DLGTEMPLATE *get() const { return reinterpret_cast<const DLGTEMPLATE *>(words_.data()); }
+
+private:
+  void append(const void *data, std::size_t size) {
+    const auto *from = static_cast<const WORD *>(data);
+    words_.insert(words_.end(), from, from + size / sizeof(WORD));
+  }
+  void text(const wchar_t *value) {
+    for (const wchar_t *at = value; *at; ++at)
+      words_.push_back(WORD(*at));
+    words_.push_back(0);
+  }
+  void align() {
+    if (words_.size() % 2)
+      words_.push_back(0);
+  }
+
+  std::vector<WORD> words_;
+};
+
+DialogTemplate settings_template() {
+  DialogTemplate dialog(L"Lumiscribe 设置", 228, 100);
+  dialog.add(L"STATIC", L"截图快捷键：", SS_LEFT, 8, 11, 60, 10, 0xFFFF);
+  dialog.add(HOTKEY_CLASSW, L"", WS_BORDER | WS_TABSTOP, 70, 8, 150, 14, kHotkeyField);
+  dialog.add(L"BUTTON", L"启用截图快捷键（在任何程序中按下即可截图）", BS_AUTOCHECKBOX | WS_TABSTOP,
+             8, 28, 212, 12, kOnSwitch);
+  dialog.add(L"STATIC", L"", SS_LEFT, 8, 46, 212, 26, kStatusLine);
+  dialog.add(L"BUTTON", L"确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 114, 78, 50, 14, IDOK);
+  dialog.add(L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 170, 78, 50, 14, IDCANCEL);
+  return dialog;
+}
+
+std::wstring name_of(const CaptureHotkey &hotkey) {
+  std::u16string name = utf8_to_utf16(hotkey_name(hotkey.modifiers, hotkey.key));
+  return std::wstring(name.begin(), name.end());
+}
+
+void say(HWND dialog, const std::wstring &text) {
+  SetDlgItemTextW(dialog, kStatusLine, text.c_str());
+}
+
+// The hotkey field speaks in its own modifier bits.
+WORD field_value(const CaptureHotkey &hotkey) {
+  BYTE flags = 0;
+  flags |= (hotkey.modifiers & kHotkeyShift) ? HOTKEYF_SHIFT : 0;
+  flags |= (hotkey.modifiers & kHotkeyCtrl) ? HOTKEYF_CONTROL : 0;
+  flags |= (hotkey.modifiers & kHotkeyAlt) ? HOTKEYF_ALT : 0;
+  flags |= (hotkey.modifiers & kHotkeyWin) ? HOTKEYF_EXT : 0;
+  return MAKEWORD(BYTE(hotkey.key), flags);
+}
+
+CaptureHotkey hotkey_of_field(HWND dialog) {
+  WORD value = WORD(SendDlgItemMessageW(dialog, kHotkeyField, HKM_GETHOTKEY, 0, 0));
+  BYTE flags = HIBYTE(value);
+  CaptureHotkey hotkey;
+  hotkey.key = LOBYTE(value);
+  hotkey.modifiers = ((flags & HOTKEYF_SHIFT) ? kHotkeyShift : 0) |
+                     ((flags & HOTKEYF_CONTROL) ? kHotkeyCtrl : 0) |
+                     ((flags & HOTKEYF_ALT) ? kHotkeyAlt : 0) |
+                     ((flags & HOTKEYF_EXT) ? kHotkeyWin : 0);
+  hotkey.on = IsDlgButtonChecked(dialog, kOnSwitch) == BST_CHECKED;
+  return hotkey;
+}
+
+void show_current(HWND dialog) {
+  CaptureHotkey current = capture_hotkey();
+  SendDlgItemMessageW(dialog, kHotkeyField, HKM_SETHOTKEY, field_value(current), 0);
+  CheckDlgButton(dialog, kOnSwitch, current.on ? BST_CHECKED : BST_UNCHECKED);
+  if (current.on && !capture_hotkey_registered())
+    say(dialog, name_of(current) + L" 已被其他程序占用，请换一个组合键。");
+  else
+    say(dialog, L"点击上面的框，再按下新的组合键。");
+}
+
+// 确定: the key is checked, taken and saved; any failure is said and the
+// window stays open.
+void accept(HWND dialog) {
+  CaptureHotkey wanted = hotkey_of_field(dialog);
+  HotkeyProblem problem = hotkey_problem(wanted.modifiers, wanted.key);
+  if (wanted.on && problem == HotkeyProblem::NoKey) {
+    say(dialog, L"请按下一个组合键：Ctrl、Alt、Shift 或 Win 加上另一个键。");
+    return;
+  }
+  if (wanted.on && problem == HotkeyProblem::TypesCharacter) {
+    say(dialog, name_of(wanted) +
+                    L" 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 Win。");
+    return;
+  }
+  if (problem != HotkeyProblem::None) {
+    // Turned off with nothing usable in the field: the key stays as it was.
+    wanted.modifiers = capture_hotkey().modifiers;
+    wanted.key = capture_hotkey().key;
+  }
+  if (!change_capture_hotkey(wanted)) {
+    say(dialog, name_of(wanted) + L" 已被其他程序占用，请换一个组合键。");
+    return;
+  }
+  if (!save_capture_hotkey_setting(wanted)) {
+    say(dialog, L"快捷键已生效，但无法保存到 settings.ini，下次启动时不会保留。");
+    return;
+  }
+  EndDialog(dialog, IDOK);
+}
+
+INT_PTR CALLBACK settings_procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+  // No exception may leave a window procedure; ours are exhausted memory and
+  // programming errors, both fatal.
+  try {
+    if (message == WM_INITDIALOG) {
+      show_current(dialog);
+      return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wparam) == IDOK) {
+      accept(dialog);
+      return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wparam) == IDCANCEL) {
+      EndDialog(dialog, IDCANCEL);
+      return TRUE;
+    }
+    return FALSE;
+  } catch (const std::bad_alloc &) {
+    FatalError("out of memory");
+  } catch (...) {
+    FatalError("the settings window failed");
+  }
+}
+
+} // namespace
+
+void show_settings_window() {
+  INITCOMMONCONTROLSEX classes{sizeof classes, ICC_HOTKEY_CLASS};
+  InitCommonControlsEx(&classes);
+  DialogTemplate dialog = settings_template();
+  HWND main = static_cast<HWND>(WindowHandle(main_window().self()));
+  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), main, settings_procedure, 0);
+}
