@@ -262,8 +262,9 @@ TEST_F(CaptureTest, EscAndRightClickInEachPhase) {
          t.expect_open();
        }},
   };
-  // With a bitmap of another program on the clipboard, giving up takes that
-  // bitmap, as the button always did.
+  // A bitmap another program put on the clipboard before the overlay opened
+  // is not this capture: giving up leaves it there and takes nothing.
+  std::string before = read_file(picture_file);
   for (const auto &c : cases) {
     for (bool right_click : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << (right_click ? ", right click" : ", Esc"));
@@ -276,9 +277,7 @@ TEST_F(CaptureTest, EscAndRightClickInEachPhase) {
         key("Escape");
       expect_closed();
       EXPECT_EQ(session.command("clipboard"), "ok 7 3 32");
-      std::string file = read_file(picture_file);
-      ASSERT_EQ(file.size(), 58u + 4 * 7 * 3);
-      EXPECT_EQ(file.substr(58, 4), std::string("\x00\x00\xff\x00", 4));
+      EXPECT_EQ(read_file(picture_file), before);
     }
   }
 }

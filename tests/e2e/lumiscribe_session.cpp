@@ -47,7 +47,7 @@ void write_file(const std::string &path, const std::string &bytes) {
 LumiscribeSession::LumiscribeSession() {
   std::string pattern = (fs::temp_directory_path() / "lumiscribe-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()))
-    directory_ = pattern;
+    directory_ = root_ = pattern;
   fs::copy_file(e2e_settings().program, directory_ + "/lumiscribe.exe");
 }
 
@@ -61,7 +61,16 @@ LumiscribeSession::~LumiscribeSession() {
   probe_.reset();
   program_.reset();
   std::error_code ignored;
-  fs::remove_all(directory_, ignored);
+  fs::remove_all(root_, ignored);
+}
+
+void LumiscribeSession::move_into(const std::string &folder) {
+  std::string inner = directory_ + "/" + folder;
+  fs::create_directories(inner);
+  for (const char *name : {"lumiscribe.exe", "1.jpg"})
+    if (fs::exists(directory_ + "/" + name))
+      fs::rename(directory_ + "/" + name, inner + "/" + name);
+  directory_ = inner;
 }
 
 void LumiscribeSession::put_picture(const std::string &bytes) {

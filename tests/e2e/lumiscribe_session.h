@@ -36,6 +36,10 @@ public:
 
   const std::string &directory() const { return directory_; }
   void put_picture(const std::string &bytes);
+  // Moves the program and its picture into a new folder of this name
+  // (UTF-8) inside the directory, which becomes the directory; before
+  // start().
+  void move_into(const std::string &folder);
   // Runs the program and the probe in this Wine prefix instead of the
   // test run's own; set before start().
   void use_wine_prefix(const std::string &prefix) { wine_prefix_ = prefix; }
@@ -78,6 +82,7 @@ private:
   std::vector<std::string> under_wine(const std::string &program) const;
 
   std::string directory_;
+  std::string root_; // what the destructor removes
   std::string wine_prefix_;
   std::unique_ptr<ChildProcess> program_;
   std::unique_ptr<ChildProcess> probe_;

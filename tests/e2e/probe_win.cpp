@@ -42,7 +42,8 @@
 //   quit                    ends the probe
 //
 // The commands for the capture hotkey, paste and drop are listed in
-// probe_shortcuts_win.cpp.
+// probe_shortcuts_win.cpp, those for the settings window and a held
+// clipboard in probe_settings_win.cpp.
 //
 // SELECTOR: main, edit (the result box), picture (the preview box),
 // "button:TEXT" / "radio:TEXT" / "group:TEXT" with the control's caption in
@@ -60,6 +61,7 @@
 
 bool shortcut_command(const std::string &command, std::istringstream &arguments,
                       HWND (*find_main)());
+bool settings_command(const std::string &command, std::istringstream &arguments);
 
 namespace {
 
@@ -535,6 +537,8 @@ bool run_command(const std::string &line) {
   arguments >> command;
   if (command == "quit")
     return false;
+  if (settings_command(command, arguments))
+    return true;
   if (shortcut_command(command, arguments, [] { return main_window(); }))
     return true;
   if (command == "wait") {

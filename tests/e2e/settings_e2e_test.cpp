@@ -1,0 +1,143 @@
+// The settings window, end to end: a new capture hotkey recorded from the
+// keys pressed in its field, saved in settings.ini and taken at the next
+// start; keys that are taken or that type a character are said there; and
+// the hotkey turned off. settings.ini lives in the Wine prefix the tests
+// share, so each test starts and ends without one.
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+int xdo(const std::vector<std::string> &arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_program(command);
+}
+
+std::string from_hex(const std::string &text) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes += char(std::stoi(text.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+class SettingsTest : public E2eTest {
+protected:
+  void SetUp() override {
+    E2eTest::SetUp();
+    ASSERT_EQ(session.command("read-settings"), "ok none") << "left by an earlier test";
+  }
+  void TearDown() override { session.command("remove-settings"); }
+
+  void open_settings(LumiscribeSession &in) {
+    ASSERT_EQ(in.command("begin-press button:设置"), "ok");
+    ASSERT_EQ(in.command("wait-settings 30000"), "ok");
+  }
+
+  // Real keys into the hotkey field, the pointer resting on it.
+  void press_in_field(const std::string &keys) {
+    std::vector<int> field = session.numbers("settings-field-rect");
+    ASSERT_EQ(field.size(), 4u);
+    xdo({"mousemove", std::to_string((field[0] + field[2]) / 2),
+         std::to_string((field[1] + field[3]) / 2), "click", "1"});
+    xdo({"key", keys});
+  }
+
+  std::string status() {
+    std::string answer = session.command("settings-status");
+    return answer.rfind("ok ", 0) == 0 ? from_hex(answer.substr(3)) : answer;
+  }
+
+  std::string saved() {
+    std::string answer = session.command("read-settings");
+    return answer == "ok none" ? "" : from_hex(answer.substr(3));
+  }
+
+  // The hotkey pressed with another Wine window under the pointer; whether
+  // the overlay opens (it is closed again at once).
+  static bool hotkey_opens_overlay(LumiscribeSession &in, const std::string &keys) {
+    EXPECT_EQ(in.command("focus-elsewhere"), "ok");
+    // Keys reach Wine only while the pointer rests on one of its windows:
+    // the probe's, in front.
+    xdo({"mousemove", "1500", "750"});
+    in.key(keys);
+    if (in.command("wait-overlay-shown 3000") != "ok")
+      return false;
+    EXPECT_EQ(in.command("close-overlay"), "ok");
+    EXPECT_EQ(in.command("wait-no-overlay 30000"), "ok");
+    return true;
+  }
+};
+
+TEST_F(SettingsTest, ANewKeyIsRecordedSavedAndTakenAtTheNextStart) {
+  open_settings(session);
+  EXPECT_EQ(session.command("settings-field"), "ok 3 81"); // Ctrl+Shift, Q
+  press_in_field("ctrl+shift+w");
+  EXPECT_EQ(session.command("settings-field"), "ok 3 87");
+  ASSERT_EQ(session.command("settings-ok"), "ok");
+  ASSERT_EQ(session.command("settings-gone 30000"), "ok");
+  ASSERT_EQ(session.command("end-press 30000"), "ok");
+  std::string file = saved();
+  EXPECT_NE(file.find("on=1"), std::string::npos) << file;
+  EXPECT_NE(file.find("modifiers=6"), std::string::npos) << file;
+  EXPECT_NE(file.find("key=87"), std::string::npos) << file;
+  // Taken at once, and the old key let go.
+  EXPECT_TRUE(hotkey_opens_overlay(session, "ctrl+shift+w"));
+  EXPECT_FALSE(hotkey_opens_overlay(session, "ctrl+shift+q"));
+
+  session.command("close");
+  ASSERT_TRUE(session.wait_for_exit(30000));
+  LumiscribeSession again;
+  again.put_picture(sample);
+  ASSERT_TRUE(again.start());
+  EXPECT_TRUE(hotkey_opens_overlay(again, "ctrl+shift+w"));
+  EXPECT_FALSE(hotkey_opens_overlay(again, "ctrl+shift+q"));
+  again.command("remove-settings");
+}
+
+TEST_F(SettingsTest, KeysTakenOrTypingCharactersAreSaidAndNothingChanges) {
+  ChildProcess holder({"wine", e2e_settings().probe}, true);
+  holder.write_line("hold-hotkey 6 69"); // Ctrl+Shift+E
+  ASSERT_EQ(holder.read_line(120000).value_or("error no answer"), "ok");
+  open_settings(session);
+  struct Case {
+    const char *keys;
+    const char *said;
+  } cases[] = {
+      {"ctrl+shift+e", "Ctrl+Shift+E 已被其他程序占用，请换一个组合键。"},
+      {"ctrl+alt+q",
+       "Ctrl+Alt+Q 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 "
+       "Win。"},
+      {"shift+a", "Shift+A 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 "
+                  "Alt）或 Win。"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keys);
+    press_in_field(c.keys);
+    ASSERT_EQ(session.command("settings-ok"), "ok");
+    EXPECT_EQ(session.command("settings-gone 1000"), "error settings stay");
+    EXPECT_EQ(status(), c.said);
+  }
+  ASSERT_EQ(session.command("settings-cancel"), "ok");
+  ASSERT_EQ(session.command("settings-gone 30000"), "ok");
+  ASSERT_EQ(session.command("end-press 30000"), "ok");
+  EXPECT_EQ(saved(), "");
+  EXPECT_TRUE(hotkey_opens_overlay(session, "ctrl+shift+q"));
+  holder.write_line("quit");
+}
+
+TEST_F(SettingsTest, TurnedOffTheKeyOpensNothingAndStaysOff) {
+  open_settings(session);
+  ASSERT_EQ(session.command("settings-switch 0"), "ok");
+  ASSERT_EQ(session.command("settings-ok"), "ok");
+  ASSERT_EQ(session.command("settings-gone 30000"), "ok");
+  ASSERT_EQ(session.command("end-press 30000"), "ok");
+  EXPECT_NE(saved().find("on=0"), std::string::npos) << saved();
+  EXPECT_FALSE(hotkey_opens_overlay(session, "ctrl+shift+q"));
+  // Another program may now take the key.
+  ChildProcess other({"wine", e2e_settings().probe}, true);
+  other.write_line("hold-hotkey");
+  EXPECT_EQ(other.read_line(120000).value_or("error no answer"), "ok");
+  other.write_line("quit");
+}
+
+} // namespace
