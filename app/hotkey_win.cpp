@@ -167,6 +167,14 @@ bool capture_hotkey_registered() {
   return hotkey_state().registered;
 }
 
+void release_capture_hotkey() {
+  HotkeyState &state = hotkey_state();
+  if (state.targets && state.registered) {
+    UnregisterHotKey(main_hwnd(), kCaptureHotkeyId);
+    state.registered = false;
+  }
+}
+
 bool change_capture_hotkey(const CaptureHotkey &wanted) {
   HotkeyState &state = hotkey_state();
   if (!state.targets)
@@ -176,6 +184,7 @@ bool change_capture_hotkey(const CaptureHotkey &wanted) {
   if (wanted.on && !register_hotkey(wanted)) {
     // Taken: the key the user had stays theirs.
     state.registered = state.chosen.on && register_hotkey(state.chosen);
+    describe_hotkey();
     return false;
   }
   state.chosen = wanted;

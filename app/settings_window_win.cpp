@@ -127,6 +127,8 @@ void show_current(HWND dialog) {
     say(dialog, name_of(current) + L" 已被其他程序占用，请换一个组合键。");
   else
     say(dialog, L"点击上面的框，再按下新的组合键。");
+  // Free while the field records, so the present key can be pressed there.
+  release_capture_hotkey();
 }
 
 // 确定: the key is checked, taken and saved; any failure is said and the
@@ -150,6 +152,7 @@ void accept(HWND dialog) {
   }
   if (!change_capture_hotkey(wanted)) {
     say(dialog, name_of(wanted) + L" 已被其他程序占用，请换一个组合键。");
+    release_capture_hotkey(); // the field goes on recording
     return;
   }
   if (!save_capture_hotkey_setting(wanted)) {
@@ -190,5 +193,9 @@ void show_settings_window() {
   InitCommonControlsEx(&classes);
   DialogTemplate dialog = settings_template();
   HWND main = static_cast<HWND>(WindowHandle(main_window().self()));
-  DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), main, settings_procedure, 0);
+  INT_PTR closed_by =
+      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog.get(), main, settings_procedure, 0);
+  // Given up (or closed): the key the user had is taken again.
+  if (closed_by != IDOK)
+    change_capture_hotkey(capture_hotkey());
 }

@@ -34,6 +34,10 @@ bool install_capture_hotkey(const ShortcutTargets &targets);
 // The key as chosen, and whether the program holds it now.
 CaptureHotkey capture_hotkey();
 bool capture_hotkey_registered();
+// Lets the key go while the settings window records a new one (so the
+// current key can be pressed there too); change_capture_hotkey takes one
+// again.
+void release_capture_hotkey();
 // Makes `wanted` the capture hotkey (or turns it off). False when another
 // program holds that key; the previous one then stays.
 bool change_capture_hotkey(const CaptureHotkey &wanted);
