@@ -1,7 +1,8 @@
 // The probe's commands for the settings window, settings.ini and a
 // clipboard that another program holds or fills with a huge bitmap:
 //
-//   wait-settings MS        until the settings window shows (at most MS ms)
+//   wait-settings MS        until the settings window shows, filled in (at
+//                           most MS ms)
 //   settings-gone MS        until it has gone (at most MS ms)
 //   settings-field-rect     ok LEFT TOP RIGHT BOTTOM of its hotkey field
 //   settings-field          ok FLAGS KEY: the combination the field holds
@@ -151,7 +152,8 @@ bool settings_command(const std::string &command, std::istringstream &arguments)
   int milliseconds = 0;
   if (command == "wait-settings") {
     arguments >> milliseconds;
-    probe_reply(poll(milliseconds, [] { return settings_window() != nullptr; })
+    // Shown only once its controls hold the present settings.
+    probe_reply(poll(milliseconds, [] { return IsWindowVisible(settings_window()) != 0; })
                     ? "ok"
                     : "error no settings");
   } else if (command == "settings-gone") {
