@@ -110,7 +110,7 @@ fi
 echo
 echo "== screen crops drawn by GDI under Wine"
 drawer="$B/win/bench/gdi_screen_set.exe"
-gdi_dir="$B/bench/ocr_gdi_eval/$seed-$(cat service/tools/render_gdi_set.py "$renderer" bench/gdi_screen_set_win.cpp |
+gdi_dir="$B/bench/ocr_gdi_eval/$seed-$(cat service/tools/render_gdi_set.py "$renderer" bench/gdi_screen_*_win.* |
   sha256sum | cut -c1-12)"
 if ! command -v wine >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
   echo "ocr_server_bench: Wine or Xvfb is missing (scripts/setup installs them); no GDI set"
