@@ -7,13 +7,16 @@ to the tesseract command-line tool on the same pictures.
                         [--count-spaces] [--readings NAME=JSONL]... [--anchor NAME]
                         [--record JSONL]
 
-Besides the wall-clock latency it reports the server's CPU time per picture,
-which a busy machine disturbs far less.
+Besides the wall-clock latency it reports each reader's CPU time per request
+(for the server: its user and system time over the whole run divided by the
+requests it answered) and its peak resident memory (the server's VmHWM; the
+largest tesseract run; the reader's own report for prepared readings).
 
 --count-spaces scores the text with its spaces (every run of white space,
 line breaks too, counts as one space) instead of without any white space.
 --readings adds a reader whose readings were made beforehand, one JSON object
-a line ({"file", "text", "ms", "cpu_ms"}), scored exactly like the others.
+a line ({"file", "text", "ms", "cpu_ms", and optionally "peak_kb", the reading
+process's peak resident memory so far}), scored exactly like the others.
 --anchor NAME prints the server's figures against that reader's.
 --record writes every reading of every picture, for a closer look.
 """
@@ -21,6 +24,7 @@ import base64
 import http.client
 import json
 import os
+import resource
 import ssl
 import statistics
 import subprocess
@@ -103,6 +107,23 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def process_cpu_seconds(pid):
+    """User and system time of a process so far, from /proc/PID/stat."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def peak_memory_kb(pid):
+    """A process's peak resident set (VmHWM), in KiB; 0 when unknown."""
+    try:
+        for line in open("/proc/%d/status" % pid):
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def command_line(path):
     start = time.perf_counter()
     before = os.times()
@@ -133,12 +154,14 @@ def class_order(items):
 
 
 def prepared_reader(path):
-    """A reader whose readings were made beforehand by another program."""
-    readings = {}
+    """A reader whose readings were made beforehand by another program, and
+    the peak memory that program reported, in KiB."""
+    readings, peak = {}, 0
     for line in open(path, encoding="utf-8"):
         reading = json.loads(line)
         readings[reading["file"]] = (reading["text"], reading["ms"] / 1000, reading["cpu_ms"] / 1000)
-    return lambda picture_path, picture: readings.get(os.path.basename(picture_path), ("", 0.0, 0.0))
+        peak = max(peak, reading.get("peak_kb", 0))
+    return (lambda picture_path, picture: readings.get(os.path.basename(picture_path), ("", 0.0, 0.0))), peak
 
 
 def read_all(items, set_dir, readers, normal=squeeze, record=None):
@@ -174,7 +197,8 @@ def read_all(items, set_dir, readers, normal=squeeze, record=None):
 
 
 def summary(entry):
-    row = {"cer": entry["edits"] / max(entry["chars"], 1),
+    row = {"cer": entry["edits"] / max(entry["chars"], 1), "requests": len(entry["times"]),
+           "cpu_per_request_ms": sum(entry["cpu"]) / max(len(entry["cpu"]), 1),
            "cer_by_class": {k: v[0] / max(v[1], 1) for k, v in entry["classes"].items()},
            "median_ms": statistics.median(entry["times"]), "p95_ms": percentile(entry["times"], 0.95),
            "cpu_median_ms": statistics.median(entry["cpu"]), "cpu_p95_ms": percentile(entry["cpu"], 0.95)}
@@ -196,16 +220,18 @@ def print_tables(items, stats, report, white_space="white space ignored"):
         print("%-14s %5d %6d | %s" % (class_name, first[class_name][2], first[class_name][1], " ".join(
             "%13.2f%%" % (100 * report[n]["cer_by_class"][class_name]) for n in names)))
     print()
-    print("latency per call, ms (client wall-clock over HTTPS; server CPU; the CLI's include loading its models)")
-    print("%-15s %8s %8s %8s | %8s %8s %8s" % ("reader", "median", "p95", "800x70", "CPU med", "CPU p95",
-                                               "800x70"))
+    print("latency per call, ms (client wall-clock over HTTPS; server CPU; the CLI's include loading its models);")
+    print("CPU per request (mean) and peak resident memory of the reading process")
+    print("%-15s %8s %8s %8s | %8s %8s %8s | %8s %8s" % ("reader", "median", "p95", "800x70", "CPU med", "CPU p95",
+                                                         "800x70", "CPU/req", "peak MB"))
     # A set without 800x70 captures shows a dash there rather than a time.
     capture = lambda row, key: "%8.0f" % row[key] if key in row else "%8s" % "-"
+    peak = lambda row: "%8.0f" % (row["peak_kb"] / 1024) if row.get("peak_kb") else "%8s" % "-"
     for name in names:
         row = report[name]
-        print("%-15s %8.0f %8.0f %s | %8.0f %8.0f %s" % (
+        print("%-15s %8.0f %8.0f %s | %8.0f %8.0f %s | %8.0f %s" % (
             name, row["median_ms"], row["p95_ms"], capture(row, "capture_median_ms"), row["cpu_median_ms"],
-            row["cpu_p95_ms"], capture(row, "capture_cpu_median_ms")))
+            row["cpu_p95_ms"], capture(row, "capture_cpu_median_ms"), row["cpu_per_request_ms"], peak(row)))
 
 
 def print_goals(report):
@@ -241,6 +267,32 @@ def print_anchor_goals(report, anchor):
     print("accurate_basic classes worse than %s: %s" % (anchor, ", ".join(worse) or "none"))
 
 
+def add_memory_and_cpu(report, server, server_cpu, peaks):
+    """Peak memory of each reader's process, and the server's own CPU time
+    over the run per request it answered."""
+    server_peak = peak_memory_kb(server.pid)
+    requests = sum(report[name]["requests"] for name in ("accurate_basic", "general_basic") if name in report)
+    for name in ("accurate_basic", "general_basic"):
+        if name in report:
+            report[name]["peak_kb"] = server_peak
+    if "tesseract CLI" in report:
+        report["tesseract CLI"]["peak_kb"] = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    for name, peak in peaks.items():
+        if name in report:
+            report[name]["peak_kb"] = peak
+    report["server"] = {"requests": requests, "cpu_seconds": server_cpu,
+                        "cpu_per_request_ms": 1000 * server_cpu / max(requests, 1), "peak_kb": server_peak}
+
+
+def print_server_cost(report):
+    server = report["server"]
+    if not server["requests"]:
+        return
+    print("server, one worker: %d requests, user+sys %.1f s over the run = %.0f ms CPU per request; "
+          "peak resident memory (VmHWM) %.0f MB" % (server["requests"], server["cpu_seconds"],
+                                                    server["cpu_per_request_ms"], server["peak_kb"] / 1024))
+
+
 def options(arguments):
     chosen = {"count_spaces": False, "readings": [], "anchor": None, "record": None}
     arguments = list(arguments)
@@ -268,8 +320,9 @@ def main():
         "accurate_basic": lambda path, picture: server.recognize("accurate_basic", picture),
         "general_basic": lambda path, picture: server.recognize("general_basic", picture),
     }
+    peaks = {}
     for name, path in chosen["readings"]:
-        readers[name] = prepared_reader(path)
+        readers[name], peaks[name] = prepared_reader(path)
     readers["tesseract CLI"] = lambda path, picture: command_line(path)
     # OCR_BENCH_READERS=accurate_basic,general_basic runs only those.
     wanted = os.environ.get("OCR_BENCH_READERS")
@@ -277,12 +330,18 @@ def main():
         readers = {name: read for name, read in readers.items() if name in wanted.split(",")}
     record = open(chosen["record"], "w", encoding="utf-8") if chosen["record"] else None
     normal = spaced if chosen["count_spaces"] else squeeze
+    server_cpu_start = process_cpu_seconds(server.pid)
     stats = read_all(items, set_dir, readers, normal, record)
+    server_cpu = process_cpu_seconds(server.pid) - server_cpu_start
     if record:
         record.close()
     lines = len([l for item in items for l in item["text"].split("\n")])
     print("evaluation set: %d pictures, %d lines; one worker" % (len(items), lines))
     report = {name: summary(entry) for name, entry in stats.items()}
+    first = next(iter(stats.values()))
+    report["set"] = {"classes": class_order(items), "pictures": len(items), "chars": first["chars"],
+                     "by_class": {k: {"pictures": v[2], "chars": v[1]} for k, v in first["classes"].items()}}
+    add_memory_and_cpu(report, server, server_cpu, peaks)
     if chosen["count_spaces"]:
         print_tables(items, stats, report, "spaces counted: a run of white space or a line break is one space")
     else:
@@ -298,6 +357,7 @@ def main():
             print("%s's worst misreadings (expected -> read):" % name)
             for edits, file_name, expected, got in worst:
                 print("  %s (%d): %r -> %r" % (file_name, edits, expected, got))
+    print_server_cost(report)
     with open(result_path, "w", encoding="utf-8") as out:
         json.dump(report, out, indent=1, ensure_ascii=False)
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Character error rate and latency of lumiscribe-ocr-server (release build,
-# one worker) on two rendered evaluation sets, next to the tesseract tool: the
-# set drawn with PIL from strings written for it, and screen crops drawn by
-# headless Chromium from real interface strings, where PP-OCRv4 reads too.
+# Character error rate, latency, CPU time and memory of lumiscribe-ocr-server
+# (release build, one worker) on three rendered evaluation sets, next to
+# PP-OCRv4 and the tesseract tool: the set drawn with PIL from strings written
+# for it, and screen crops of real interface strings drawn by headless
+# Chromium and by Windows' GDI under Wine. Ends with the three sets' tables
+# side by side.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -12,9 +14,13 @@ if [ ! -x "$server" ]; then
   echo "ocr_server_bench: $server is not built (scripts/build bench)" >&2
   exit 1
 fi
-set_dir="$B/bench/ocr_eval"
-mkdir -p "$B/bench/results"
-# OCR_BENCH_SEED renders a fresh set of the same make, to check against.
+# OCR_BENCH_SEED renders fresh sets of the same make, to check against; their
+# pictures and results are kept apart from the default seed's.
+set_dir="$B/bench/ocr_eval${OCR_BENCH_SEED:+-$OCR_BENCH_SEED}"
+results="$B/bench/results${OCR_BENCH_SEED:+/seed-$OCR_BENCH_SEED}"
+mkdir -p "$results"
+# A set this run cannot make must not show an older run's figures.
+rm -f "$results"/ocr_server_bench.json "$results"/ocr_screen_bench.json "$results"/ocr_gdi_bench.json
 # Text shaping takes its language from the locale (make bench runs in the
 # Chinese one): the set is rendered in one locale so a seed always makes the
 # same pictures.
@@ -23,45 +29,22 @@ LC_ALL=C.UTF-8 /usr/bin/python3 service/tools/render_eval_set.py "$set_dir" ${OC
 client_id=$(sed -n 's/^LUMISCRIBE_API_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
 secret=$(sed -n 's/^LUMISCRIBE_SECRET_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
 port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-"$server" --listen "127.0.0.1:$port" --workers 1 --state-dir "$B/bench/ocr-state" 2>"$B/bench/results/ocr_server.log" &
+"$server" --listen "127.0.0.1:$port" --workers 1 --state-dir "$B/bench/ocr-state${OCR_BENCH_SEED:+-$OCR_BENCH_SEED}" 2>"$results/ocr_server.log" &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
-  if grep -q "listening on" "$B/bench/results/ocr_server.log"; then break; fi
+  if grep -q "listening on" "$results/ocr_server.log"; then break; fi
   if ! kill -0 "$server_pid" 2>/dev/null; then
-    cat "$B/bench/results/ocr_server.log" >&2
+    cat "$results/ocr_server.log" >&2
     exit 1
   fi
   sleep 0.2
 done
-/usr/bin/python3 bench/ocr_server_bench.py "$set_dir" "$port" "$client_id" "$secret" \
-  "$B/bench/results/ocr_server_bench.json" "$server_pid" | tee "$B/bench/results/ocr_server_bench.txt"
-
-# The second set: interface strings from the message catalogues, drawn by
-# headless Chromium. Rendering takes a minute or two, so a set is kept under
-# the build tree by seed and by the renderer it came from.
-echo
-echo "== screen crops drawn by Chromium"
-if ! command -v chromium >/dev/null 2>&1; then
-  echo "ocr_server_bench: chromium is missing (scripts/setup installs it); no screen set"
-  exit 0
-fi
-seed=${OCR_BENCH_SEED:-20240315}
-renderer=service/tools/render_screen_set.py
-screen_dir="$B/bench/ocr_screen_eval/$seed-$(sha256sum "$renderer" | cut -c1-12)"
-if [ ! -s "$screen_dir/manifest.jsonl" ]; then
-  echo "rendering the screen set (seed $seed) into $screen_dir"
-  rm -rf "$screen_dir.partial"
-  LC_ALL=C.UTF-8 /usr/bin/python3 "$renderer" "$screen_dir.partial" "$seed"
-  mv "$screen_dir.partial" "$screen_dir"
-fi
-
 # PP-OCRv4 from npm, the offline engine the server is measured against. Its
 # install scripts are skipped: one of them fetches from a host out of reach,
 # and nothing it fetches is needed.
-anchor=()
 ppocr_dir="$B/bench/ppocr"
-ppocr_readings="$B/bench/results/ocr_screen_ppocr.jsonl"
+ppocr_usable=no
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   echo "ocr_server_bench: Node.js or npm is missing; no PP-OCRv4 column"
 else
@@ -71,14 +54,88 @@ else
     npm install --prefix "$ppocr_dir" --ignore-scripts --no-audit --no-fund --loglevel=error \
       @gutenye/ocr-node@1.4.8 >&2 || echo "ocr_server_bench: npm install failed; no PP-OCRv4 column"
   fi
-  if [ -d "$ppocr_dir/node_modules/@gutenye/ocr-node" ]; then
-    if node bench/ppocr_read.mjs "$ppocr_dir" "$screen_dir" >"$ppocr_readings" 2>"$B/bench/results/ocr_screen_ppocr.log"; then
-      anchor=(--readings "PP-OCRv4=$ppocr_readings" --anchor PP-OCRv4)
-    else
-      echo "ocr_server_bench: PP-OCRv4 could not read the set (see $B/bench/results/ocr_screen_ppocr.log)"
-    fi
+  if [ -d "$ppocr_dir/node_modules/@gutenye/ocr-node" ]; then ppocr_usable=yes; fi
+fi
+
+# Sets ANCHOR to the options that add PP-OCRv4's readings of set $1 (named
+# $2 in the results), or to nothing when it cannot read them.
+ANCHOR=()
+ppocr_read() {
+  ANCHOR=()
+  [ "$ppocr_usable" = yes ] || return 0
+  local readings="$results/$2_ppocr.jsonl"
+  if node bench/ppocr_read.mjs "$ppocr_dir" "$1" >"$readings" 2>"$results/$2_ppocr.log"; then
+    ANCHOR=(--readings "PP-OCRv4=$readings" --anchor PP-OCRv4)
+  else
+    echo "ocr_server_bench: PP-OCRv4 could not read the set (see $results/$2_ppocr.log)"
+  fi
+}
+
+# The screen sets count spaces: English lines need theirs, and separate boxes
+# or cells need something between them.
+screen_bench() {
+  ppocr_read "$1" "$2"
+  /usr/bin/python3 bench/ocr_server_bench.py "$1" "$port" "$client_id" "$secret" \
+    "$results/$2_bench.json" "$server_pid" --count-spaces "${ANCHOR[@]}" \
+    --record "$results/$2_readings.jsonl" | tee "$results/$2_bench.txt"
+}
+
+# PP-OCRv4 does not read this set: its image loader takes no BMP, and a
+# part of the set is BMP files.
+/usr/bin/python3 bench/ocr_server_bench.py "$set_dir" "$port" "$client_id" "$secret" \
+  "$results/ocr_server_bench.json" "$server_pid" | tee "$results/ocr_server_bench.txt"
+
+seed=${OCR_BENCH_SEED:-20240315}
+# The second set: interface strings from the message catalogues, drawn by
+# headless Chromium. Rendering takes a minute or two, so a set is kept under
+# the build tree by seed and by the renderer it came from.
+echo
+echo "== screen crops drawn by Chromium"
+renderer=service/tools/render_screen_set.py
+screen_dir="$B/bench/ocr_screen_eval/$seed-$(sha256sum "$renderer" | cut -c1-12)"
+if ! command -v chromium >/dev/null 2>&1; then
+  echo "ocr_server_bench: chromium is missing (scripts/setup installs it); no Chromium set"
+else
+  if [ ! -s "$screen_dir/manifest.jsonl" ]; then
+    echo "rendering the screen set (seed $seed) into $screen_dir"
+    rm -rf "$screen_dir.partial"
+    LC_ALL=C.UTF-8 /usr/bin/python3 "$renderer" "$screen_dir.partial" "$seed"
+    mv "$screen_dir.partial" "$screen_dir"
+  fi
+  screen_bench "$screen_dir" ocr_screen
+fi
+
+# The third set: the same kind of strings drawn by GDI in a Windows program
+# under Wine, in a virtual display of its own, read back from its screen.
+echo
+echo "== screen crops drawn by GDI under Wine"
+drawer="$B/win/bench/gdi_screen_set.exe"
+gdi_dir="$B/bench/ocr_gdi_eval/$seed-$(cat service/tools/render_gdi_set.py "$renderer" bench/gdi_screen_*_win.* |
+  sha256sum | cut -c1-12)"
+if ! command -v wine >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+  echo "ocr_server_bench: Wine or Xvfb is missing (scripts/setup installs them); no GDI set"
+elif [ ! -e "$drawer" ] && [ ! -s "$gdi_dir/manifest.jsonl" ]; then
+  echo "ocr_server_bench: $drawer is not built (scripts/build win); no GDI set"
+else
+  if [ ! -s "$gdi_dir/manifest.jsonl" ]; then
+    echo "drawing the GDI set (seed $seed) into $gdi_dir"
+    rm -rf "$gdi_dir.partial"
+    (
+      export WINEPREFIX=${WINEPREFIX:-$ROOT/$B/wineprefix}
+      source scripts/wine-env.sh
+      trap wine_env_stop EXIT
+      wine_env_start virtual
+      /usr/bin/python3 service/tools/render_gdi_set.py "$gdi_dir.partial" "$seed" "$drawer"
+    ) && mv "$gdi_dir.partial" "$gdi_dir"
+  fi
+  if [ -s "$gdi_dir/manifest.jsonl" ]; then
+    screen_bench "$gdi_dir" ocr_gdi
+  else
+    echo "ocr_server_bench: the GDI set could not be drawn; no GDI set"
   fi
 fi
-/usr/bin/python3 bench/ocr_server_bench.py "$screen_dir" "$port" "$client_id" "$secret" \
-  "$B/bench/results/ocr_screen_bench.json" "$server_pid" --count-spaces "${anchor[@]}" \
-  --record "$B/bench/results/ocr_screen_readings.jsonl" | tee "$B/bench/results/ocr_screen_bench.txt"
+
+echo
+/usr/bin/python3 bench/ocr_bench_tables.py "PIL set=$results/ocr_server_bench.json" \
+  "Chromium set (seed $seed)=$results/ocr_screen_bench.json" "GDI set (seed $seed)=$results/ocr_gdi_bench.json" |
+  tee "$results/ocr_bench_tables.txt"

@@ -1,6 +1,7 @@
 // Reads every picture of an evaluation set with PP-OCRv4 (the npm package
 // @gutenye/ocr-node, ONNX Runtime on one thread) and prints one JSON object a
-// line: {"file", "text" (lines joined by newline), "ms", "cpu_ms"}. The bench
+// line: {"file", "text" (lines joined by newline), "ms", "cpu_ms", "peak_kb"
+// (the process's peak resident memory so far)}. The bench
 // scores it exactly as it scores the server.
 //
 //   node ppocr_read.mjs NODE_MODULES_PARENT SET_DIR
@@ -34,5 +35,8 @@ for (const file of files) {
   const ms = Number(process.hrtime.bigint() - start) / 1e6;
   const cpu = process.cpuUsage(cpuStart);
   const text = lines.map((line) => line.text).join("\n");
-  process.stdout.write(JSON.stringify({ file, text, ms, cpu_ms: (cpu.user + cpu.system) / 1000 }) + "\n");
+  const peak_kb = process.resourceUsage().maxRSS;
+  process.stdout.write(
+    JSON.stringify({ file, text, ms, cpu_ms: (cpu.user + cpu.system) / 1000, peak_kb }) + "\n",
+  );
 }
