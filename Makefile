@@ -1,5 +1,5 @@
 # The way in: `make run` starts Lumiscribe, `make test` runs every suite.
-.PHONY: run test bench fuzz build dist setup clean
+.PHONY: run test bench fuzz build dist image setup clean
 
 setup:
 	@scripts/setup
@@ -17,6 +17,11 @@ test: setup
 # models, unzipped and started with one double-click.
 dist: setup
 	@scripts/dist >/dev/null
+
+# lumiscribe-ocr-server:VERSION in podman's store, from Debian packages
+# (docs/cluster.md).
+image: setup
+	@scripts/image >/dev/null
 
 bench: setup
 	@scripts/bench

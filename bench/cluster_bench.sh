@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Recognitions per second through nginx (scripts/cluster) with one and with
-# two instances of one worker each, beside one instance served directly over
-# its own HTTPS, so that the balancer's overhead is a measured figure. Once
+# Recognitions per second through nginx (scripts/cluster) with 1, 2 and 4
+# instances of one worker each, beside one instance served directly over its
+# own HTTPS, so that the balancer's overhead is a measured figure; and the CPU
+# time each recognition costs, all processes together and nginx's part. Once
 # with the real engine on a captured line of text, once with the echo engine,
 # where almost all the time is HTTP and TLS and the overhead shows plainest.
 set -euo pipefail
@@ -18,7 +19,7 @@ done
 client_id=$(sed -n 's/^LUMISCRIBE_API_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
 secret=$(sed -n 's/^LUMISCRIBE_SECRET_KEY:STRING=//p' "$B/bench/CMakeCache.txt")
 picture=tests/service/fixtures/chinese_line.png
-clients=${CLUSTER_BENCH_CLIENTS:-4}
+clients=${CLUSTER_BENCH_CLIENTS:-8}
 work=$(mktemp -d /tmp/lumiscribe-cluster-bench-XXXXXX)
 results=$B/bench/results/cluster_bench.txt
 mkdir -p "$(dirname "$results")"
@@ -36,6 +37,36 @@ free_port() {
 
 load() { "$client" "$1" "$client_id" "$secret" "$picture" "$clients" "$2"; }
 
+# CPU seconds the processes (and their children) have used so far.
+cpu_of() {
+  local pids=("$@") pid ticks=0
+  for pid in "${pids[@]}"; do
+    pids+=($(cat /proc/"$pid"/task/*/children 2>/dev/null))
+  done
+  for pid in $(printf '%s\n' "${pids[@]}" | sort -u); do
+    ticks=$((ticks + $(awk '{print $14 + $15}' /proc/"$pid"/stat 2>/dev/null || echo 0)))
+  done
+  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz }'
+}
+
+# One line: the load client's figures, then CPU ms per recognition for all
+# the processes and for nginx alone.
+measure() {
+  local url=$1 seconds=$2 nginx_pid=$3
+  shift 3
+  local before nginx_before figures after nginx_after count
+  before=$(cpu_of "$@" ${nginx_pid:+"$nginx_pid"})
+  nginx_before=$([ -n "$nginx_pid" ] && cpu_of "$nginx_pid" || echo 0)
+  figures=$(load "$url" "$seconds")
+  after=$(cpu_of "$@" ${nginx_pid:+"$nginx_pid"})
+  nginx_after=$([ -n "$nginx_pid" ] && cpu_of "$nginx_pid" || echo 0)
+  count=$(sed -n 's/.*(\([0-9]*\) in .*/\1/p' <<<"$figures")
+  awk -v f="$figures" -v c="${count:-0}" -v all="$(awk -v a="$after" -v b="$before" 'BEGIN{print a-b}')" \
+    -v n="$(awk -v a="$nginx_after" -v b="$nginx_before" 'BEGIN{print a-b}')" 'BEGIN {
+      if (c == 0) c = 1
+      printf "%s  cpu/recognition %6.2f ms (nginx %5.2f ms)\n", f, 1000 * all / c, 1000 * n / c }'
+}
+
 direct() {
   local server=$1 seconds=$2 port
   rm -f "$work/direct.log"
@@ -46,34 +77,37 @@ direct() {
     [ -z "$port" ] || break
     sleep 0.1
   done
-  load "https://127.0.0.1:$port" "$seconds"
+  measure "https://127.0.0.1:$port" "$seconds" "" "$server_pid"
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
 }
 
 behind_nginx() {
-  local server=$1 instances=$2 seconds=$3 port
+  local server=$1 instances=$2 seconds=$3 port k pids=()
   port=$(free_port)
   scripts/cluster start --instances "$instances" --workers 1 --queue 16 --listen "127.0.0.1:$port" \
     --dir "$work/cluster" --server "$server" --stop-with $$ >/dev/null
-  load "https://127.0.0.1:$port" "$seconds"
+  for k in $(seq "$instances"); do pids+=("$(cat "$work/cluster/instance-$k/pid")"); done
+  measure "https://127.0.0.1:$port" "$seconds" "$(cat "$work/cluster/nginx.pid")" "${pids[@]}"
   scripts/cluster stop --dir "$work/cluster" >/dev/null
 }
 
 rate() { awk '{print $1}' <<<"$1"; }
 {
-  echo "recognitions/s with $clients clients, one worker per instance, accurate_basic on $(basename "$picture")"
+  echo "recognitions/s with $clients clients, one worker per instance, accurate_basic on $(basename "$picture"), $(nproc) cores"
   for engine in tesseract echo; do
     seconds=$([ "$engine" = echo ] && echo 5 || echo 15)
     alone=$(direct "${servers[$engine]}" "$seconds")
     printf '%-9s %-28s %s\n' "$engine" "one instance, direct HTTPS" "$alone"
-    one=$(behind_nginx "${servers[$engine]}" 1 "$seconds")
-    printf '%-9s %-28s %s\n' "$engine" "nginx + 1 instance" "$one"
-    two=$(behind_nginx "${servers[$engine]}" 2 "$seconds")
-    printf '%-9s %-28s %s\n' "$engine" "nginx + 2 instances" "$two"
-    awk -v e="$engine" -v a="$(rate "$alone")" -v o="$(rate "$one")" -v t="$(rate "$two")" 'BEGIN {
-      printf "%-9s nginx + 1 instance does %.2f times the direct rate; 2 instances %.2f times 1\n",
-             e, o / a, t / o }'
+    declare -A through=()
+    for instances in 1 2 4; do
+      through[$instances]=$(behind_nginx "${servers[$engine]}" "$instances" "$seconds")
+      printf '%-9s %-28s %s\n' "$engine" "nginx + $instances instance(s)" "${through[$instances]}"
+    done
+    awk -v e="$engine" -v a="$(rate "$alone")" -v o="$(rate "${through[1]}")" \
+      -v t="$(rate "${through[2]}")" -v f="$(rate "${through[4]}")" 'BEGIN {
+      printf "%-9s nginx + 1 instance does %.2f times the direct rate; 2 instances %.2f times 1, 4 instances %.2f times 1\n",
+             e, o / a, t / o, f / o }'
   done
 } | tee "$results"

@@ -30,6 +30,11 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
   } else if (name == "--queue") {
     if (!parse_int(value, 0, 4096, options.queue))
       error = "--queue takes a number from 0 to 4096";
+  } else if (name == "--busy-status") {
+    if (value != "200" && value != "503" && value != "429")
+      error = "--busy-status takes 200, 429 or 503";
+    else
+      options.busy_status = std::stoi(value);
   } else if (name == "--client-id") {
     options.client_id = value;
   } else if (name == "--client-secret") {
@@ -158,6 +163,9 @@ std::string usage_text() {
          "                         self-signed pair made once in the state directory)\n"
          "  --workers N            recognition workers (default: one per core)\n"
          "  --queue N              requests that may wait for a worker (default 4 per worker)\n"
+         "  --busy-status N        HTTP status of the queue-full answer (error 18): 200,\n"
+         "                         as the protocol has it (default), or 503 (or 429) so\n"
+         "                         that a balancer hands the request to another instance\n"
          "  --client-id ID         accepted client id (default: the built-in one)\n"
          "  --client-secret S      accepted client secret (default: the built-in one)\n"
          "  --state-dir DIR        where the certificate and token key are kept (default\n"

@@ -14,6 +14,9 @@ struct ServerOptions {
   std::string key_file;
   int workers = 0;       // 0: one per core
   int queue = 0;         // 0: four waiting requests per worker
+  // The HTTP status of error 18 (queue full). The protocol answers it with
+  // 200; behind a balancer 503 lets the balancer try another instance.
+  int busy_status = 200;
   std::string client_id; // defaults: the program's built-in pair
   std::string client_secret;
   std::string state_dir;      // empty: the default state directory

@@ -119,6 +119,7 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
     return fail(error.what());
   }
   OcrService service({options.client_id, options.client_secret}, tokens, *pool);
+  service.set_busy_status(options.busy_status);
   std::string error;
   auto server = http_front(options, service, error);
   if (!server)

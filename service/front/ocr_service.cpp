@@ -87,8 +87,11 @@ HttpAnswer OcrService::recognize(Endpoint endpoint, std::string_view query, std:
   ++in_flight_;
   auto outcome = runner_.run(std::move(taken.job));
   --in_flight_;
-  if (!outcome)
-    return recognition_error(ErrorCode::queue_full, log_id);
+  if (!outcome) {
+    HttpAnswer busy = recognition_error(ErrorCode::queue_full, log_id);
+    busy.status = busy_status_;
+    return busy;
+  }
   if (outcome->error != ErrorCode::none)
     return recognition_error(outcome->error, log_id);
   return recognition_answer(*outcome, taken.shape, log_id);

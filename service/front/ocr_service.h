@@ -38,6 +38,8 @@ public:
   HttpAnswer health() const;
   // From now on health() says the server is going away.
   void start_draining() { draining_ = true; }
+  // The HTTP status that goes with error 18 when the queue is full.
+  void set_busy_status(int status) { busy_status_ = status; }
   int in_flight() const { return in_flight_; }
 
 private:
@@ -55,6 +57,7 @@ private:
   std::atomic<std::uint64_t> log_id_;
   std::atomic<bool> draining_{false};
   std::atomic<int> in_flight_{0}; // recognitions handed to the runner
+  int busy_status_ = 200;
 };
 
 } // namespace ocr_service

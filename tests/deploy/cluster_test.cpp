@@ -43,7 +43,7 @@ CommandRun run_cluster_script(const std::string &arguments) {
 // the test, or by the script's watchdog should this process die first.
 class Cluster {
 public:
-  explicit Cluster(int instances) {
+  explicit Cluster(int instances, int queue = 16) {
     char pattern[] = "/tmp/lumiscribe-cluster-test-XXXXXX";
     if (const char *made = mkdtemp(pattern))
       dir_ = made;
@@ -54,7 +54,8 @@ public:
           run_cluster_script("start --instances " + std::to_string(instances) +
                              " --listen 127.0.0.1:" + std::to_string(port_) + " --dir " + dir_ +
                              " --server " OCR_ECHO_SERVER_PROGRAM +
-                             " --workers 1 --queue 16 --stop-with " + std::to_string(getpid()));
+                             " --workers 1 --queue " + std::to_string(queue) +
+                             " --stop-with " + std::to_string(getpid()));
       started_ = run.exit_code == 0;
       output_ += run.out;
     }
@@ -168,23 +169,20 @@ TEST(ClusterTest, TokenThroughNginxIsAcceptedByWhicheverInstanceServes) {
 }
 
 // Recognitions from several clients at once, each with a fresh token as
-// Lumiscribe fetches one for every recognition; every failure is kept.
+// Lumiscribe fetches one for every recognition, until stopped; every failure
+// is kept.
 class Load {
 public:
-  Load(int port, int clients, int each) : total_(clients * each) {
+  Load(int port, int clients) {
     for (int c = 0; c < clients; ++c)
-      threads_.emplace_back([=, this] { run_client(port, c, each); });
+      threads_.emplace_back([=, this] { run_client(port, c); });
   }
-  ~Load() { join(); }
-  void join() {
+  ~Load() { stop(); }
+  void stop() {
+    stopping_ = true;
     for (std::thread &thread : threads_)
       if (thread.joinable())
         thread.join();
-  }
-  // Until that many recognitions have had their answer, right or wrong.
-  void wait_for(int answered) {
-    while (done_ < std::min(answered, total_))
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   int done() const { return done_; }
   std::vector<std::string> failures() {
@@ -193,10 +191,10 @@ public:
   }
 
 private:
-  void run_client(int port, int client, int each) {
+  void run_client(int port, int client) {
     auto nginx = client_of("https://127.0.0.1:" + std::to_string(port));
-    for (int i = 0; i < each; ++i) {
-      int width = 15 + client * each + i;
+    for (int i = 0; !stopping_; ++i) {
+      int width = 15 + (client * 389 + i) % 3000;
       std::string endpoint = i % 2 ? "general_basic" : "accurate_basic";
       Reply exchange = token_exchange(*nginx);
       std::string token = json_field(exchange.body, "access_token");
@@ -211,7 +209,7 @@ private:
     }
   }
 
-  int total_;
+  std::atomic<bool> stopping_{false};
   std::atomic<int> done_{0};
   std::mutex mutex_;
   std::vector<std::string> failures_;
@@ -227,59 +225,143 @@ std::string lines_without(const std::string &text, const std::string &part) {
   return kept;
 }
 
+// Requests that nginx sent to a second instance: their upstream_status
+// names two answers ("502, 200").
+std::size_t retried_in(const std::string &access_log) {
+  std::size_t retried = 0;
+  std::istringstream lines(access_log);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t status = line.find("upstream_status=");
+    if (status != std::string::npos && line.find(", ", status) < line.find(' ', status))
+      ++retried;
+  }
+  return retried;
+}
+
+void pause_for(std::chrono::milliseconds span) {
+  std::this_thread::sleep_for(span);
+}
+
 bool gone_within(pid_t pid, std::chrono::seconds limit) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (kill(pid, 0) != 0)
       return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pause_for(std::chrono::milliseconds(50));
   }
   return false;
 }
 
-TEST(ClusterTest, NoRequestIsLostWhenOneInstanceIsKilledAndAnotherStopped) {
+// How long after its return instance K answered its first recognition
+// through nginx (printed for the record, not judged); -1: not within 5 s.
+double first_work_after_return(const Cluster &cluster, int k) {
+  const std::string served = "POST /rest/2.0/ocr/v1/";
+  std::size_t before = count_of(cluster.instance_log(k), served);
+  auto returned = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - returned < std::chrono::seconds(5)) {
+    if (count_of(cluster.instance_log(k), served) > before)
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - returned).count();
+    pause_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+std::string failure_report(const std::vector<std::string> &failures, const Cluster &cluster) {
+  if (failures.empty())
+    return {};
+  return std::to_string(failures.size()) + " failed, the first: " + failures.front() +
+         "\nnginx's retries and refusals:\n" +
+         lines_without(cluster.access_log(), "upstream_status=200 ");
+}
+
+TEST(ClusterTest, KillReturnAndRollingRestartLoseNothing) {
   // Each recognition takes a little while, so that the instances are lost
   // with work in flight.
   setenv("LUMISCRIBE_ECHO_DELAY_MS", "5", 1);
-  Cluster cluster(3);
+  Cluster cluster(2);
   unsetenv("LUMISCRIBE_ECHO_DELAY_MS");
   ASSERT_TRUE(cluster.started()) << cluster.output();
-  // Issued by instance 1 itself, for after its restart.
+  // Issued by instance 1 itself, for after its return.
   std::string early_token = token_from(*straight_to(cluster, 1));
   ASSERT_FALSE(early_token.empty());
-  pid_t killed = cluster.instance_pid(1), stopped = cluster.instance_pid(2);
+  pid_t stopped = cluster.instance_pid(2);
 
-  constexpr int kClients = 8, kEach = 200, kTotal = kClients * kEach;
-  Load load(cluster.port(), kClients, kEach);
-  load.wait_for(kTotal / 3);
-  int killed_at = load.done();
-  ASSERT_EQ(kill(killed, SIGKILL), 0);
-  load.wait_for(2 * kTotal / 3);
-  int stopped_at = load.done();
-  ASSERT_EQ(kill(stopped, SIGTERM), 0);
-  load.join();
+  const auto step = std::chrono::milliseconds(1000);
+  Load load(cluster.port(), 4);
+  pause_for(step);
+  ASSERT_EQ(kill(cluster.instance_pid(1), SIGKILL), 0);
+  pause_for(step);
+  ASSERT_TRUE(cluster.restart(1)) << cluster.output();
+  double returned_after = first_work_after_return(cluster, 1);
+  pause_for(step);
+  ASSERT_TRUE(cluster.restart(2)) << cluster.output();
+  pause_for(step);
+  ASSERT_TRUE(cluster.restart(1)) << cluster.output();
+  pause_for(step);
+  load.stop();
 
   std::vector<std::string> failures = load.failures();
-  EXPECT_EQ(load.done(), kTotal);
+  EXPECT_TRUE(failures.empty()) << failure_report(failures, cluster);
+  EXPECT_GE(returned_after, 0) << "instance 1 took no work after it came back";
   std::string access = cluster.access_log();
-  EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures.front()
-                                << "\nnginx's retries and refusals:\n"
-                                << lines_without(access, "upstream_status=200 ")
-                                << "nginx's errors:\n"
-                                << lines_without(cluster.error_log(), "[notice]");
-  std::cout << "instance 1 killed after " << killed_at << " answers, instance 2 stopped after "
-            << stopped_at << "; nginx sent " << count_of(access, "upstream_status=502, ")
-            << " requests on after a lost instance\n";
+  std::cout << "kill 1, return 1, restart 2, restart 1: " << load.done() << " recognitions, "
+            << failures.size() << " lost, " << retried_in(access)
+            << " requests sent on to a second instance; instance 1 took work "
+            << returned_after << " s after it came back\n";
 
+  // The graceful stop answered what it had and said so.
   ASSERT_TRUE(gone_within(stopped, std::chrono::seconds(60)));
   std::string stopped_log = cluster.instance_log(2);
-  EXPECT_NE(stopped_log.find("lumiscribe-ocr-server: stopping"), std::string::npos);
   EXPECT_NE(stopped_log.find("lumiscribe-ocr-server: stopped\n"), std::string::npos) << stopped_log;
-
-  ASSERT_TRUE(cluster.restart(1)) << cluster.output();
   EXPECT_EQ(
       without_log_id(recognize(*straight_to(cluster, 1), early_token, "general_basic", 99).body),
       echo_answer("general_basic", 99));
+}
+
+// Each instance takes one recognition at a time and lets two wait.
+constexpr int kSlotsPerInstance = 3;
+
+TEST(ClusterTest, AFullInstanceHandsTheRequestToAnother) {
+  setenv("LUMISCRIBE_ECHO_DELAY_MS", "20", 1);
+  Cluster cluster(2, kSlotsPerInstance - 1);
+  unsetenv("LUMISCRIBE_ECHO_DELAY_MS");
+  ASSERT_TRUE(cluster.started()) << cluster.output();
+  // More clients than one instance holds, fewer than both do: round robin
+  // alone overfills one instance now and then.
+  Load load(cluster.port(), kSlotsPerInstance + 2);
+  pause_for(std::chrono::seconds(4));
+  load.stop();
+
+  std::vector<std::string> failures = load.failures();
+  EXPECT_TRUE(failures.empty()) << failure_report(failures, cluster);
+  std::string access = cluster.access_log();
+  std::size_t handed_on = count_of(access, "upstream_status=503, 200");
+  EXPECT_GT(handed_on, 0u) << "no instance was ever full; the test shows nothing";
+  std::cout << "above one instance's capacity: " << load.done() << " recognitions, "
+            << failures.size() << " lost, " << handed_on << " handed on by a full instance\n";
+}
+
+TEST(ClusterTest, WhenEveryInstanceIsFullTheClientGetsErrorEighteen) {
+  setenv("LUMISCRIBE_ECHO_DELAY_MS", "20", 1);
+  Cluster cluster(2, kSlotsPerInstance - 1);
+  unsetenv("LUMISCRIBE_ECHO_DELAY_MS");
+  ASSERT_TRUE(cluster.started()) << cluster.output();
+  Load load(cluster.port(), 3 * kSlotsPerInstance);
+  pause_for(std::chrono::seconds(3));
+  load.stop();
+
+  std::vector<std::string> failures = load.failures();
+  EXPECT_FALSE(failures.empty()) << "the cluster was never full";
+  for (const std::string &failure : failures) {
+    // The last instance's own answer, passed through: HTTP 503 with the
+    // protocol's JSON, never nginx's page or its "no instance" error.
+    SCOPED_TRACE(failure);
+    std::string body = failure.substr(failure.find(": ") + 2);
+    EXPECT_EQ(body.substr(0, 4), "503 ");
+    EXPECT_EQ(without_log_id(body.substr(4)), error_body(18, "Open api qps request limit reached"));
+  }
+  std::cout << "far above capacity: " << load.done() << " recognitions, " << failures.size()
+            << " answered error 18\n";
 }
 
 } // namespace

@@ -16,8 +16,13 @@ TEST(ServerOptionsTest, Table) {
     std::string host;
     int port, workers;
     std::string client_id;
+    int busy_status = 200;
   } cases[] = {
       {{}, true, "127.0.0.1", 8443, 0, "id"},
+      {{"--busy-status", "503"}, true, "127.0.0.1", 8443, 0, "id", 503},
+      {{"--busy-status=429"}, true, "127.0.0.1", 8443, 0, "id", 429},
+      {{"--busy-status", "500"}, false, "", 0, 0, ""},
+      {{"--busy-status", "503x"}, false, "", 0, 0, ""},
       {{"--listen", "0.0.0.0:9000", "--workers", "3"}, true, "0.0.0.0", 9000, 3, "id"},
       {{"--listen=9443", "--client-id=other"}, true, "127.0.0.1", 9443, 0, "other"},
       {{"--listen", "[::1]:8443"}, true, "::1", 8443, 0, "id"},
@@ -39,6 +44,7 @@ TEST(ServerOptionsTest, Table) {
     EXPECT_EQ(parsed.options->port, c.port);
     EXPECT_EQ(parsed.options->workers, c.workers);
     EXPECT_EQ(parsed.options->client_id, c.client_id);
+    EXPECT_EQ(parsed.options->busy_status, c.busy_status);
   }
 }
 
