@@ -274,7 +274,8 @@ std::string failure_report(const std::vector<std::string> &failures, const Clust
     return {};
   return std::to_string(failures.size()) + " failed, the first: " + failures.front() +
          "\nnginx's retries and refusals:\n" +
-         lines_without(cluster.access_log(), "upstream_status=200 ");
+         lines_without(cluster.access_log(), "upstream_status=200 ") + "nginx's errors:\n" +
+         lines_without(cluster.error_logs(), "[notice]");
 }
 
 TEST(ClusterTest, KillReturnAndRollingRestartLoseNothing) {
