@@ -12,8 +12,8 @@ struct ServerOptions {
   int port = 8443;
   std::string cert_file;
   std::string key_file;
-  int workers = 0;       // 0: one per core
-  int queue = 0;         // 0: four waiting requests per worker
+  int workers = 0; // 0: one per core
+  int queue = 0;   // 0: four waiting requests per worker
   // The HTTP status of error 18 (queue full). The protocol answers it with
   // 200; behind a balancer 503 lets the balancer try another instance.
   int busy_status = 200;

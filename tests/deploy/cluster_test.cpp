@@ -53,9 +53,8 @@ public:
       CommandRun run =
           run_cluster_script("start --instances " + std::to_string(instances) +
                              " --listen 127.0.0.1:" + std::to_string(port_) + " --dir " + dir_ +
-                             " --server " OCR_ECHO_SERVER_PROGRAM +
-                             " --workers 1 --queue " + std::to_string(queue) +
-                             " --stop-with " + std::to_string(getpid()));
+                             " --server " OCR_ECHO_SERVER_PROGRAM + " --workers 1 --queue " +
+                             std::to_string(queue) + " --stop-with " + std::to_string(getpid()));
       started_ = run.exit_code == 0;
       output_ += run.out;
     }
@@ -73,7 +72,11 @@ public:
   pid_t instance_pid(int k) const { return std::stoi(instance_file(k, "pid")); }
   std::string instance_log(int k) const { return instance_file(k, "server.log"); }
   std::string access_log() const { return read_all(fs::path(dir_) / "nginx/logs/access.log"); }
-  std::string error_log() const { return read_all(fs::path(dir_) / "nginx/logs/error.log"); }
+  // nginx's own log and the one for the service's requests.
+  std::string error_logs() const {
+    return read_all(fs::path(dir_) / "nginx/logs/error.log") +
+           read_all(fs::path(dir_) / "nginx/logs/lumiscribe-ocr-error.log");
+  }
   bool restart(int k) {
     CommandRun run = run_cluster_script("restart " + std::to_string(k) + " --dir " + dir_);
     output_ += run.out;
@@ -271,7 +274,8 @@ std::string failure_report(const std::vector<std::string> &failures, const Clust
     return {};
   return std::to_string(failures.size()) + " failed, the first: " + failures.front() +
          "\nnginx's retries and refusals:\n" +
-         lines_without(cluster.access_log(), "upstream_status=200 ");
+         lines_without(cluster.access_log(), "upstream_status=200 ") + "nginx's errors:\n" +
+         lines_without(cluster.error_logs(), "[notice]");
 }
 
 TEST(ClusterTest, KillReturnAndRollingRestartLoseNothing) {
@@ -304,10 +308,13 @@ TEST(ClusterTest, KillReturnAndRollingRestartLoseNothing) {
   EXPECT_TRUE(failures.empty()) << failure_report(failures, cluster);
   EXPECT_GE(returned_after, 0) << "instance 1 took no work after it came back";
   std::string access = cluster.access_log();
+  // Refused connections, dropped requests and retries leave no token behind.
+  EXPECT_EQ(access.find("access_token"), std::string::npos);
+  EXPECT_EQ(cluster.error_logs().find("access_token"), std::string::npos) << cluster.error_logs();
   std::cout << "kill 1, return 1, restart 2, restart 1: " << load.done() << " recognitions, "
             << failures.size() << " lost, " << retried_in(access)
-            << " requests sent on to a second instance; instance 1 took work "
-            << returned_after << " s after it came back\n";
+            << " requests sent on to a second instance; instance 1 took work " << returned_after
+            << " s after it came back\n";
 
   // The graceful stop answered what it had and said so.
   ASSERT_TRUE(gone_within(stopped, std::chrono::seconds(60)));
