@@ -111,10 +111,9 @@ CaptureHotkey hotkey_of_field(HWND dialog) {
   BYTE flags = HIBYTE(value);
   CaptureHotkey hotkey;
   hotkey.key = LOBYTE(value);
-  hotkey.modifiers = ((flags & HOTKEYF_SHIFT) ? kHotkeyShift : 0) |
-                     ((flags & HOTKEYF_CONTROL) ? kHotkeyCtrl : 0) |
-                     ((flags & HOTKEYF_ALT) ? kHotkeyAlt : 0) |
-                     ((flags & HOTKEYF_EXT) ? kHotkeyWin : 0);
+  hotkey.modifiers =
+      ((flags & HOTKEYF_SHIFT) ? kHotkeyShift : 0) | ((flags & HOTKEYF_CONTROL) ? kHotkeyCtrl : 0) |
+      ((flags & HOTKEYF_ALT) ? kHotkeyAlt : 0) | ((flags & HOTKEYF_EXT) ? kHotkeyWin : 0);
   hotkey.on = IsDlgButtonChecked(dialog, kOnSwitch) == BST_CHECKED;
   return hotkey;
 }
@@ -141,8 +140,9 @@ void accept(HWND dialog) {
     return;
   }
   if (wanted.on && problem == HotkeyProblem::TypesCharacter) {
-    say(dialog, name_of(wanted) +
-                    L" 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 Win。");
+    say(dialog,
+        name_of(wanted) +
+            L" 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 Win。");
     return;
   }
   if (problem != HotkeyProblem::None) {

@@ -11,12 +11,12 @@ struct NamedKey {
 
 // Keys of no letter, digit or function number that people put in hotkeys.
 constexpr NamedKey kNamedKeys[] = {
-    {0x08, "Backspace"}, {0x09, "Tab"},    {0x0D, "Enter"},       {0x13, "Pause"},
-    {0x1B, "Esc"},       {0x20, "Space"},  {0x21, "PageUp"},      {0x22, "PageDown"},
-    {0x23, "End"},       {0x24, "Home"},   {0x25, "Left"},        {0x26, "Up"},
-    {0x27, "Right"},     {0x28, "Down"},   {0x2C, "PrintScreen"}, {0x2D, "Insert"},
-    {0x2E, "Delete"},    {0x6A, "Num *"},  {0x6B, "Num +"},       {0x6D, "Num -"},
-    {0x6E, "Num ."},     {0x6F, "Num /"},  {0x91, "ScrollLock"},
+    {0x08, "Backspace"}, {0x09, "Tab"},   {0x0D, "Enter"},       {0x13, "Pause"},
+    {0x1B, "Esc"},       {0x20, "Space"}, {0x21, "PageUp"},      {0x22, "PageDown"},
+    {0x23, "End"},       {0x24, "Home"},  {0x25, "Left"},        {0x26, "Up"},
+    {0x27, "Right"},     {0x28, "Down"},  {0x2C, "PrintScreen"}, {0x2D, "Insert"},
+    {0x2E, "Delete"},    {0x6A, "Num *"}, {0x6B, "Num +"},       {0x6D, "Num -"},
+    {0x6E, "Num ."},     {0x6F, "Num /"}, {0x91, "ScrollLock"},
 };
 
 std::string key_name(unsigned key) {

@@ -23,7 +23,7 @@ struct CaptureState {
   COLORREF frame_colour = 0;
   COLORREF label_frame_colour = 0;
   COLORREF label_text_colour = 0;
-  SelectionModel model; // the selection and its phase
+  SelectionModel model;     // the selection and its phase
   bool copy_failed = false; // the chosen region never reached the clipboard
   OverlayScreen screen;     // every monitor, as the overlay's coordinates see them
 

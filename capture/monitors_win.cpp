@@ -26,7 +26,8 @@ int dpi_of(HMONITOR monitor) {
 
 BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT bounds, LPARAM list) {
   auto &monitors = *reinterpret_cast<std::vector<MonitorArea> *>(list);
-  monitors.push_back({Rect{bounds->left, bounds->top, bounds->right, bounds->bottom}, dpi_of(monitor)});
+  monitors.push_back(
+      {Rect{bounds->left, bounds->top, bounds->right, bounds->bottom}, dpi_of(monitor)});
   return TRUE;
 }
 

@@ -140,8 +140,8 @@ std::vector<RECT> compose_overlay(CaptureState &state, int width, int height) {
   draw_selection(buffer, picture, state.frame_colour);
   std::vector<RECT> drawn = selection_areas(picture);
   if (state.model.left_down && cursor_over(overlay_hwnd())) {
-    SizeLabel label = size_label(state.model.selection, overlay_mouse(),
-                                 monitor_under_mouse().bounds, state.dpi);
+    SizeLabel label =
+        size_label(state.model.selection, overlay_mouse(), monitor_under_mouse().bounds, state.dpi);
     draw_size_label(buffer, label, state.text_font, state.label_text_colour,
                     state.label_frame_colour);
     drawn.push_back(size_label_area(buffer, label, state.text_font));

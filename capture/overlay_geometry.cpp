@@ -97,9 +97,8 @@ SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, in
   label.line_height = at_dpi(kLabelLineHeight);
   label.origin.x =
       mouse.x > monitor.right - at_dpi(70) ? mouse.x - at_dpi(64) : mouse.x + at_dpi(8);
-  label.origin.y = mouse.y - monitor.top >= at_dpi(84)
-                       ? mouse.y - 6 * label.line_height - at_dpi(8)
-                       : mouse.y + at_dpi(8);
+  label.origin.y = mouse.y - monitor.top >= at_dpi(84) ? mouse.y - 6 * label.line_height - at_dpi(8)
+                                                       : mouse.y + at_dpi(8);
   Rect r = normalised(selection);
   int width = r.right - r.left + 1;
   int height = r.bottom - r.top + 1;

@@ -93,7 +93,7 @@ void bind_overlay_input(FormEvents &events) {
     carry_out(copy_selection(capture_state().model, x, y, screen_size()));
   };
   events.key_pressed = [](int key, int modifiers) {
-    carry_out(handle_key_down(capture_state().model, key, modifiers, overlay_mouse(),
-                              screen_size()));
+    carry_out(
+        handle_key_down(capture_state().model, key, modifiers, overlay_mouse(), screen_size()));
   };
 }

@@ -47,8 +47,8 @@ bool write_all(HANDLE file, const Bytes &bytes) {
 
 Bytes read_whole_file(const std::wstring &path) {
   // Readers may share the file; writers are refused while we read it.
-  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file)
     return {};
   LARGE_INTEGER size;

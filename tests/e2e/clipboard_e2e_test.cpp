@@ -157,13 +157,15 @@ TEST_F(WideFolderTest, CapturePasteDropAndRecognitionReachThePictureFile) {
   ASSERT_EQ(session.command("wait-overlay 30000"), "ok");
   select_and_copy();
   ASSERT_EQ(session.command("end-press 30000"), "ok");
-  EXPECT_TRUE(picture_file_becomes([](const std::string &f) { return f.size() == kCopiedFileSize; }));
+  EXPECT_TRUE(
+      picture_file_becomes([](const std::string &f) { return f.size() == kCopiedFileSize; }));
 
   // So does a paste.
   ASSERT_EQ(session.command("clipboard-put 7 3 ff0000"), "ok");
   session.click(kModeOne);
   session.key("ctrl+v");
-  EXPECT_TRUE(picture_file_becomes([](const std::string &f) { return f.size() == 58u + 7 * 3 * 4; }));
+  EXPECT_TRUE(
+      picture_file_becomes([](const std::string &f) { return f.size() == 58u + 7 * 3 * 4; }));
 
   // And a drop of a file from the same folder.
   std::string dropped = session.directory() + "/drop.png";

@@ -98,8 +98,8 @@ Rgb known_pixel(int x, int y) {
 }
 
 std::string known_picture() {
-  std::string ppm = "P6\n" + std::to_string(kDesktopWidth) + " " + std::to_string(kHeight) +
-                    "\n255\n";
+  std::string ppm =
+      "P6\n" + std::to_string(kDesktopWidth) + " " + std::to_string(kHeight) + "\n255\n";
   ppm.reserve(ppm.size() + std::size_t(kDesktopWidth) * kHeight * 3);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kDesktopWidth; ++x) {
@@ -164,8 +164,8 @@ protected:
     if (!file_exists(prefix_ + "/system.reg"))
       wine_in(prefix_, {"wineboot", "-i"}, 600000);
     for (const char *value : {"Managed", "UseXRandR"})
-      wine_in(prefix_, {"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", value,
-                        "/d", "N", "/f"});
+      wine_in(prefix_, {"wine", "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", value, "/d",
+                        "N", "/f"});
   }
 
   // An X server of the two screens, on the first free display from :150.
@@ -178,9 +178,9 @@ protected:
       if (file_exists("/tmp/.X" + std::to_string(number) + "-lock") ||
           file_exists("/tmp/.X11-unix/X" + std::to_string(number)))
         continue;
-      server_ = new ChildProcess({"Xorg", "-config", directory + "/xorg.conf", "-noreset",
-                                  "-nolisten", "tcp", "-logfile", directory + "/xorg.log",
-                                  display});
+      server_ =
+          new ChildProcess({"Xorg", "-config", directory + "/xorg.conf", "-noreset", "-nolisten",
+                            "tcp", "-logfile", directory + "/xorg.log", display});
       for (int waited = 0; waited < 30000 && server_->running(); waited += 100) {
         if (file_exists("/tmp/.X11-unix/X" + std::to_string(number))) {
           const char *previous = std::getenv("DISPLAY");

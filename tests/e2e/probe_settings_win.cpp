@@ -100,9 +100,8 @@ DWORD WINAPI hold_clipboard(void *parameter) {
 
 void start_holding_clipboard(DWORD milliseconds) {
   HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  HANDLE thread =
-      CreateThread(nullptr, 0, hold_clipboard, new std::pair<HANDLE, DWORD>(opened, milliseconds),
-                   0, nullptr);
+  HANDLE thread = CreateThread(nullptr, 0, hold_clipboard,
+                               new std::pair<HANDLE, DWORD>(opened, milliseconds), 0, nullptr);
   bool open = thread && WaitForSingleObject(opened, 30000) == WAIT_OBJECT_0;
   if (thread)
     CloseHandle(thread);
@@ -112,8 +111,8 @@ void start_holding_clipboard(DWORD milliseconds) {
 
 void put_huge_bitmap(int width, int height) {
   HBITMAP bitmap = CreateBitmap(width, height, 1, 1, nullptr);
-  bool put = bitmap && OpenClipboard(nullptr) && EmptyClipboard() &&
-             SetClipboardData(CF_BITMAP, bitmap);
+  bool put =
+      bitmap && OpenClipboard(nullptr) && EmptyClipboard() && SetClipboardData(CF_BITMAP, bitmap);
   CloseClipboard();
   probe_reply(put ? "ok" : "error clipboard");
 }

@@ -95,15 +95,20 @@ TEST_F(SettingsTest, ANewKeyIsRecordedSavedAndTakenAtTheNextStart) {
 }
 
 TEST_F(SettingsTest, KeysTakenOrTypingCharactersAreSaidAndNothingChanges) {
-  ChildProcess holder({"wine", e2e_settings().probe}, true);
-  holder.write_line("hold-hotkey 6 69"); // Ctrl+Shift+E
-  ASSERT_EQ(holder.read_line(120000).value_or("error no answer"), "ok");
   open_settings(session);
+  // Another program takes Ctrl+Shift+E once it has been pressed in the field
+  // (while it holds the key, the key reaches no other program).
+  press_in_field("ctrl+shift+e");
+  ChildProcess holder({"wine", e2e_settings().probe}, true);
+  holder.write_line("hold-hotkey 6 69");
+  ASSERT_EQ(holder.read_line(120000).value_or("error no answer"), "ok");
+  ASSERT_EQ(session.command("settings-ok"), "ok");
+  EXPECT_EQ(session.command("settings-gone 1000"), "error settings stay");
+  EXPECT_EQ(status(), "Ctrl+Shift+E 已被其他程序占用，请换一个组合键。");
   struct Case {
     const char *keys;
     const char *said;
   } cases[] = {
-      {"ctrl+shift+e", "Ctrl+Shift+E 已被其他程序占用，请换一个组合键。"},
       {"ctrl+alt+q",
        "Ctrl+Alt+Q 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 "
        "Win。"},
