@@ -14,8 +14,14 @@ struct ServerOptions {
   std::string key_file;
   int workers = 0;       // 0: one per core
   int queue = 0;         // 0: four waiting requests per worker
+  int job_time_limit = 30; // seconds a recognition may take, waiting included
   std::string client_id; // defaults: the program's built-in pair
   std::string client_secret;
+  bool client_secret_on_command_line = false; // seen by every local user
+  std::string client_secret_file;             // the secret's first line
+  // Peers whose connections are not capped per address (the balancer in
+  // front); empty with plain HTTP: the loopback addresses.
+  std::vector<std::string> balancer_addresses;
   std::string state_dir;      // empty: the default state directory
   std::string token_key_file; // empty: the one in the state directory
   std::string tessdata_dir;
