@@ -34,7 +34,7 @@ struct HeadLimits {
   std::size_t max_header_lines = 100;
   std::size_t max_head_bytes = 64 * 1024;
   // What may follow a head as the request's body, chunk framing included.
-  std::size_t max_body_bytes = 11 * 1024 * 1024;
+  std::size_t max_body_bytes = 13 * 1024 * 1024;
 };
 
 // How reading a head ended: a head ready for the library, a connection over,
