@@ -257,12 +257,15 @@ void ConnectionGuard::answered() {
 void ConnectionGuard::drop_waiting_connections() {
   std::lock_guard lock(mutex_);
   draining_ = true;
+  // A connection waiting for its next request gets a few seconds more, so
+  // that a balancer's health check on a kept connection still hears that
+  // the server is going; answered while draining, it closes at once.
+  Clock::time_point last_chance = Clock::now() + std::chrono::seconds(5);
   for (auto &[connection, owned] : connections_) {
-    if (connection->deadline != Clock::time_point::max()) {
-      cut_connection(connection->socket);
-      connection->deadline = Clock::time_point::max();
-    }
+    if (connection->deadline != Clock::time_point::max())
+      connection->deadline = std::min(connection->deadline, last_chance);
   }
+  changed_.notify_all();
 }
 
 void ConnectionGuard::watch_deadlines() {
