@@ -35,10 +35,18 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
       error = "--busy-status takes 200, 429 or 503";
     else
       options.busy_status = std::stoi(value);
+  } else if (name == "--time-limit") {
+    if (!parse_int(value, 1, 3600, options.job_time_limit))
+      error = "--time-limit takes a number of seconds from 1 to 3600";
   } else if (name == "--client-id") {
     options.client_id = value;
   } else if (name == "--client-secret") {
     options.client_secret = value;
+    options.client_secret_on_command_line = true;
+  } else if (name == "--client-secret-file") {
+    options.client_secret_file = value;
+  } else if (name == "--balancer") {
+    options.balancer_addresses.push_back(value);
   } else if (name == "--state-dir") {
     options.state_dir = value;
   } else if (name == "--token-key") {
@@ -54,6 +62,8 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
 // Plain HTTP carries tokens and pictures readable by anyone on the way, so on
 // an address other machines reach it has to be asked for in so many words.
 std::string check_combination(const ServerOptions &options) {
+  if (options.client_secret_on_command_line && !options.client_secret_file.empty())
+    return "--client-secret and --client-secret-file exclude each other";
   if (options.cert_file.empty() != options.key_file.empty())
     return "--cert and --key go together";
   if (options.plain_http && !options.cert_file.empty())
@@ -166,8 +176,12 @@ std::string usage_text() {
          "  --busy-status N        HTTP status of the queue-full answer (error 18): 200,\n"
          "                         as the protocol has it (default), or 503 (or 429) so\n"
          "                         that a balancer hands the request to another instance\n"
+         "  --time-limit SECONDS   how long a recognition may take, its wait for a worker\n"
+         "                         included; then it stops with error 282000 (default 30)\n"
          "  --client-id ID         accepted client id (default: the built-in one)\n"
-         "  --client-secret S      accepted client secret (default: the built-in one)\n"
+         "  --client-secret-file FILE  accepted client secret, the file's first line\n"
+         "                         (default: the built-in one); --client-secret S gives it\n"
+         "                         on the command line, where every local user sees it\n"
          "  --state-dir DIR        where the certificate and token key are kept (default\n"
          "                         $XDG_STATE_HOME/lumiscribe or ~/.local/state/lumiscribe)\n"
          "  --token-key FILE       key that signs access tokens, shared by every instance\n"
@@ -176,6 +190,9 @@ std::string usage_text() {
          "  --plain-http           plain HTTP instead of HTTPS, for use behind a balancer\n"
          "                         that terminates TLS; loopback addresses only unless\n"
          "  --allow-plain-http-on-network  is given too\n"
+         "  --balancer ADDRESS     the balancer's address: its connections are not capped\n"
+         "                         per address (default with --plain-http: 127.0.0.1 and\n"
+         "                         ::1); may be given more than once\n"
          "  --init-state           make the certificate and token key in the state\n"
          "                         directory if missing, print their paths and exit\n"
          "  --tessdata DIR         folder of the recognition models (default: Tesseract's)\n"

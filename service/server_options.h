@@ -12,13 +12,19 @@ struct ServerOptions {
   int port = 8443;
   std::string cert_file;
   std::string key_file;
-  int workers = 0; // 0: one per core
-  int queue = 0;   // 0: four waiting requests per worker
+  int workers = 0;       // 0: one per core
+  int queue = 0;         // 0: four waiting requests per worker
   // The HTTP status of error 18 (queue full). The protocol answers it with
   // 200; behind a balancer 503 lets the balancer try another instance.
   int busy_status = 200;
+  int job_time_limit = 30; // seconds a recognition may take, waiting included
   std::string client_id; // defaults: the program's built-in pair
   std::string client_secret;
+  bool client_secret_on_command_line = false; // seen by every local user
+  std::string client_secret_file;             // the secret's first line
+  // Peers whose connections are not capped per address (the balancer in
+  // front); empty with plain HTTP: the loopback addresses.
+  std::vector<std::string> balancer_addresses;
   std::string state_dir;      // empty: the default state directory
   std::string token_key_file; // empty: the one in the state directory
   std::string tessdata_dir;

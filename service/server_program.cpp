@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "service/front/http_server.h"
 #include "service/front/ocr_service.h"
 #include "service/front/worker_pool.h"
+#include "service/platform/private_file.h"
 #include "service/platform/state_files.h"
 #include "service/platform/stop_signal.h"
 
@@ -36,8 +38,6 @@ TokenKey token_key_of(const ServerOptions &options) {
                                                 : read_token_key(options.token_key_file);
   if (key.created)
     say("made a token key in " + key.path);
-  if (!key.warning.empty())
-    say("warning: " + key.warning);
   return key;
 }
 
@@ -48,6 +48,43 @@ CertificateFiles certificate_of(const ServerOptions &options) {
   if (files.created)
     say("made a certificate in " + state_dir_of(options));
   return files;
+}
+
+// The client secret from its file (its first line), or as given.
+bool client_secret_of(const ServerOptions &options, std::string &secret, std::string &error) {
+  if (options.client_secret_on_command_line)
+    say("warning: --client-secret shows the secret to every local user; use "
+        "--client-secret-file");
+  secret = options.client_secret;
+  if (options.client_secret_file.empty())
+    return true;
+  if (readable_by_others(options.client_secret_file)) {
+    error = "the client secret " + options.client_secret_file +
+            " may be read by other users; make it readable by its owner alone (chmod 600)";
+    return false;
+  }
+  std::ifstream in(options.client_secret_file, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || line.size() > 4096) {
+    error = "cannot read the client secret from " + options.client_secret_file;
+    return false;
+  }
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  if (line.empty()) {
+    error = options.client_secret_file + " holds no client secret";
+    return false;
+  }
+  secret = line;
+  return true;
+}
+
+ConnectionLimits connection_limits_of(const ServerOptions &options) {
+  ConnectionLimits limits;
+  limits.uncapped_addresses = options.balancer_addresses;
+  if (limits.uncapped_addresses.empty() && options.plain_http)
+    limits.uncapped_addresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
+  return limits;
 }
 
 // --init-state: what a first start would make, made now, so that an operator
@@ -67,13 +104,19 @@ int init_state(const ServerOptions &options) {
 std::unique_ptr<HttpServer> http_front(const ServerOptions &options, OcrService &service,
                                        std::string &error) {
   if (options.plain_http)
-    return std::make_unique<HttpServer>(service);
+    return std::make_unique<HttpServer>(service, connection_limits_of(options));
   CertificateFiles files = certificate_of(options);
   if (!files.error.empty()) {
     error = files.error;
     return nullptr;
   }
-  auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file);
+  if (readable_by_others(files.key_file)) {
+    error = "the private key " + files.key_file +
+            " may be read by other users; make it readable by its owner alone (chmod 600)";
+    return nullptr;
+  }
+  auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file,
+                                             connection_limits_of(options));
   if (!server->valid()) {
     error = "cannot use the certificate " + files.cert_file + " and key " + files.key_file;
     return nullptr;
@@ -108,6 +151,9 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
   TokenKey key = token_key_of(options);
   if (!key.error.empty())
     return fail(key.error);
+  std::string secret, secret_error;
+  if (!client_secret_of(options, secret, secret_error))
+    return fail(secret_error);
   int workers =
       options.workers > 0 ? options.workers : std::max(1u, std::thread::hardware_concurrency());
   int queue = options.queue > 0 ? options.queue : 4 * workers;
@@ -118,7 +164,8 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
   } catch (const std::exception &error) {
     return fail(error.what());
   }
-  OcrService service({options.client_id, options.client_secret}, tokens, *pool);
+  OcrService service({options.client_id, secret}, tokens, *pool);
+  service.set_job_time_limit(std::chrono::seconds(options.job_time_limit));
   service.set_busy_status(options.busy_status);
   std::string error;
   auto server = http_front(options, service, error);

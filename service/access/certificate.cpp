@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -44,7 +45,10 @@ std::string utf8_of_path(const fs::path &path) {
   return std::string(text.begin(), text.end());
 }
 
-constexpr long kTenYears = 10L * 365 * 24 * 3600;
+// A year at most, as clients now expect of a server certificate; one that
+// ends within a month is made again when the server starts.
+constexpr long kCertificateLifetime = 365L * 24 * 3600;
+constexpr long kRenewBefore = 30L * 24 * 3600;
 
 bool add_extension(X509 *cert, int nid, const char *value) {
   X509V3_CTX context;
@@ -69,7 +73,7 @@ CertPointer make_certificate(EVP_PKEY *key) {
   ok =
       ok && X509_set_version(cert.get(), 2) &&
       X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) &&
-      X509_gmtime_adj(X509_getm_notAfter(cert.get()), kTenYears) &&
+      X509_gmtime_adj(X509_getm_notAfter(cert.get()), kCertificateLifetime) &&
       X509_set_pubkey(cert.get(), key) &&
       X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                  reinterpret_cast<const unsigned char *>("Lumiscribe"), -1, -1,
@@ -93,6 +97,16 @@ std::string pem_text(const std::function<bool(BIO *)> &write) {
   return size > 0 ? std::string(data, static_cast<std::size_t>(size)) : "";
 }
 
+// Whether the certificate in the file is still good a month from now.
+bool certificate_lasts(const fs::path &file) {
+  std::unique_ptr<BIO, BioDeleter> in(BIO_new_file(utf8_of_path(file).c_str(), "r"));
+  CertPointer cert(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr);
+  if (!cert)
+    return false;
+  time_t soon = time(nullptr) + kRenewBefore;
+  return X509_cmp_time(X509_get0_notAfter(cert.get()), &soon) > 0;
+}
+
 } // namespace
 
 CertificateFiles ensure_certificate(const std::string &state_dir) {
@@ -100,15 +114,12 @@ CertificateFiles ensure_certificate(const std::string &state_dir) {
   fs::path dir = path_of_utf8(state_dir);
   files.cert_file = utf8_of_path(dir / "ocr-server-cert.pem");
   files.key_file = utf8_of_path(dir / "ocr-server-key.pem");
+  if (!prepare_state_dir(state_dir, files.error))
+    return files;
   std::error_code error;
-  if (fs::exists(dir / "ocr-server-cert.pem", error) &&
-      fs::exists(dir / "ocr-server-key.pem", error))
+  if (fs::exists(dir / "ocr-server-key.pem", error) &&
+      certificate_lasts(dir / "ocr-server-cert.pem"))
     return files;
-  fs::create_directories(dir, error);
-  if (error) {
-    files.error = "cannot create " + state_dir + ": " + error.message();
-    return files;
-  }
   KeyPointer key(EVP_RSA_gen(2048));
   CertPointer cert = key ? make_certificate(key.get()) : nullptr;
   if (!cert) {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -37,11 +38,33 @@ int guard_index() {
 
 } // namespace
 
+std::string address_group(const std::string &address) {
+  std::string text = address;
+  if (text.compare(0, 7, "::ffff:") == 0 && text.find('.') != std::string::npos)
+    text = text.substr(7);
+  if (text == "::1" || text.compare(0, 4, "127.") == 0)
+    return "loopback";
+  if (text.find(':') == std::string::npos)
+    return text;
+  // The first four groups of the full form are the /64.
+  std::size_t gap = text.find("::");
+  std::string head = gap == std::string::npos ? text : text.substr(0, gap);
+  std::string group;
+  std::size_t count = 0, start = 0;
+  while (count < 4 && start <= head.size() && !head.empty()) {
+    std::size_t end = std::min(head.find(':', start), head.size());
+    group += (count ? ":" : "") + head.substr(start, end - start);
+    ++count;
+    start = end + 1;
+  }
+  for (; count < 4; ++count)
+    group += count ? ":0" : "0";
+  return group + "::/64";
+}
+
 // One thread per connection, made when none is free, up to the cap. Over the
-// cap, a TLS connection is refused on the accepting thread: it is closed as
-// its handshake starts, before anything is read from it. A plain connection
-// cannot be refused that way (serving it there would hold up the accepting
-// thread), so it waits for a thread instead.
+// cap, a connection is refused on the accepting thread: it is closed before
+// anything is read from it (a TLS one as its handshake starts).
 class ConnectionQueue final : public httplib::TaskQueue {
 public:
   ConnectionQueue(ConnectionGuard &guard, int limit, bool refuse_over_cap)
@@ -134,7 +157,7 @@ void ConnectionGuard::watch(SSL_CTX *context) {
 }
 
 httplib::TaskQueue *ConnectionGuard::make_queue() {
-  return new ConnectionQueue(*this, limits_.max_connections, watching_);
+  return new ConnectionQueue(*this, limits_.max_connections, true);
 }
 
 void ConnectionGuard::on_tls_event(const SSL *ssl, int where, int) {
@@ -152,24 +175,44 @@ void ConnectionGuard::on_tls_free(void *, void *data, CRYPTO_EX_DATA *, int, lon
     connection->guard->release(connection);
 }
 
-void ConnectionGuard::admit(SSL *ssl) {
-  int socket = SSL_get_fd(ssl);
-  if (refusing || socket < 0)
-    return cut_connection(socket);
+ConnectionGuard::Connection *ConnectionGuard::add_connection(std::intptr_t socket) {
+  if (refusing || socket < 0) {
+    cut_connection(socket);
+    return nullptr;
+  }
   std::string address = peer_address(socket);
+  bool uncapped = std::find(limits_.uncapped_addresses.begin(), limits_.uncapped_addresses.end(),
+                            address) != limits_.uncapped_addresses.end();
+  std::string group = uncapped ? "" : address_group(address);
   std::lock_guard lock(mutex_);
-  auto counted = per_address_.find(address);
-  if (counted != per_address_.end() && counted->second >= limits_.max_per_address)
-    return cut_connection(socket);
-  ++per_address_[address];
+  auto counted = per_address_.find(group);
+  if (!uncapped && counted != per_address_.end() && counted->second >= limits_.max_per_address) {
+    cut_connection(socket);
+    return nullptr;
+  }
+  ++per_address_[group];
   Clock::time_point now = Clock::now();
   auto owned = std::make_unique<Connection>(
-      Connection{this, socket, address, now, now + limits_.head_timeout});
+      Connection{this, socket, group, now, now + limits_.head_timeout});
   Connection *connection = owned.get();
   connections_.emplace(connection, std::move(owned));
-  SSL_set_ex_data(ssl, connection_index(), connection);
   current = connection;
   changed_.notify_all();
+  return connection;
+}
+
+void ConnectionGuard::admit(SSL *ssl) {
+  if (Connection *connection = add_connection(SSL_get_fd(ssl)))
+    SSL_set_ex_data(ssl, connection_index(), connection);
+}
+
+bool ConnectionGuard::enter(std::intptr_t socket) {
+  return add_connection(socket) != nullptr;
+}
+
+void ConnectionGuard::leave() {
+  if (current)
+    release(current);
 }
 
 void ConnectionGuard::release(Connection *connection) {
@@ -214,12 +257,15 @@ void ConnectionGuard::answered() {
 void ConnectionGuard::drop_waiting_connections() {
   std::lock_guard lock(mutex_);
   draining_ = true;
+  // A connection waiting for its next request gets a few seconds more, so
+  // that a balancer's health check on a kept connection still hears that
+  // the server is going; answered while draining, it closes at once.
+  Clock::time_point last_chance = Clock::now() + std::chrono::seconds(5);
   for (auto &[connection, owned] : connections_) {
-    if (connection->deadline != Clock::time_point::max()) {
-      cut_connection(connection->socket);
-      connection->deadline = Clock::time_point::max();
-    }
+    if (connection->deadline != Clock::time_point::max())
+      connection->deadline = std::min(connection->deadline, last_chance);
   }
+  changed_.notify_all();
 }
 
 void ConnectionGuard::watch_deadlines() {

@@ -7,10 +7,14 @@
 // trickles bytes in; a connection whose request is in and being answered has
 // no deadline, so a long recognition is never cut off.
 //
-// The connections are seen through the TLS context: the handshake's start
+// TLS connections are seen through the TLS context: the handshake's start
 // tells which socket belongs to the thread that serves it, and freeing the
 // TLS session (which always comes before the socket is closed) says it is
-// gone.
+// gone. Plain connections are told by their serving thread (enter, leave).
+//
+// Addresses are counted by what one client can hold: every loopback address
+// is one client (any local user can use all of 127.0.0.0/8), an IPv6 client
+// holds a whole /64, and an IPv4-mapped IPv6 address is its IPv4 address.
 #pragma once
 
 #include <openssl/types.h>
@@ -22,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace httplib {
 class TaskQueue;
@@ -36,7 +41,13 @@ struct ConnectionLimits {
   // to the end of the request's head, and to the end of its body.
   std::chrono::milliseconds head_timeout{20000};
   std::chrono::milliseconds request_timeout{60000};
+  // Peers counted against max_connections only, such as the balancer in
+  // front, whose connections carry many clients; exact addresses.
+  std::vector<std::string> uncapped_addresses;
 };
+
+// The key under which an address's connections are counted.
+std::string address_group(const std::string &address);
 
 class ConnectionGuard {
 public:
@@ -52,6 +63,11 @@ public:
   // other connections (plain HTTP, behind a balancer that bounds its own
   // clients) share at most max_connections threads and wait for one.
   httplib::TaskQueue *make_queue();
+
+  // A plain connection starts being served on the calling thread; false when
+  // it is over a cap, and then it has been cut. leave() when it is done.
+  bool enter(std::intptr_t socket);
+  void leave();
 
   // The request of the connection served by the calling thread has its head
   // in; has its body in and is being answered; has been answered.
@@ -70,6 +86,7 @@ private:
   static void on_tls_free(void *parent, void *data, CRYPTO_EX_DATA *ex_data, int index,
                           long argument, void *pointer);
   void admit(SSL *ssl);
+  Connection *add_connection(std::intptr_t socket);
   void release(Connection *connection);
   void set_deadline(Connection &connection, Clock::time_point deadline);
   void drop_waiting_connections();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "service/platform/private_file.h"
+#include "service/platform/state_files.h"
 #include "service/wire/form.h"
 
 namespace ocr_service {
@@ -63,29 +64,32 @@ TokenKey read_token_key(const std::string &path) {
                 " or more hexadecimal digits)";
     return key;
   }
+  // Whoever can read the key can make tokens; such a file is not used.
+  if (readable_by_others(path)) {
+    key.error = "the token key " + path +
+                " may be read by other users; make it readable by its owner alone (chmod 600)";
+    return key;
+  }
   key.bytes = std::move(*bytes);
-  if (readable_by_others(path))
-    key.warning = "the token key " + path + " may be read by other users";
   return key;
 }
 
 TokenKey ensure_token_key(const std::string &state_dir) {
   std::string path = (fs::path(state_dir) / kTokenKeyName).string();
   std::error_code ignored;
+  std::string dir_error;
+  if (!prepare_state_dir(state_dir, dir_error))
+    return {{}, path, false, dir_error};
   if (!fs::exists(path, ignored)) {
-    std::error_code error;
-    fs::create_directories(state_dir, error);
-    if (error)
-      return {{}, path, false, "cannot create " + state_dir + ": " + error.message(), {}};
     std::vector<unsigned char> bytes(kTokenKeyBytes);
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-      return {{}, path, false, "no random bytes for a token key", {}};
+      return {{}, path, false, "no random bytes for a token key"};
     std::string message;
     PrivateFileResult made = create_private_file(path, hex_of(bytes) + "\n", message);
     if (made == PrivateFileResult::failed)
-      return {{}, path, false, message, {}};
+      return {{}, path, false, message};
     if (made == PrivateFileResult::created)
-      return {std::move(bytes), path, true, {}, {}};
+      return {std::move(bytes), path, true, {}};
   }
   return read_token_key(path);
 }

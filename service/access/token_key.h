@@ -18,19 +18,18 @@ struct TokenKey {
   std::vector<unsigned char> bytes;
   std::string path;
   bool created = false;
-  std::string error;   // set on failure
-  std::string warning; // set when the file is readable by others
+  std::string error; // set on failure, and when others may read the file
 };
 
 // At least kTokenKeyBytes as hexadecimal digits; white space around them is
 // ignored.
 std::optional<std::vector<unsigned char>> parse_token_key(std::string_view text);
 
-// The key in a file the operator gives.
+// The key in a file the operator gives; refused when others may read it.
 TokenKey read_token_key(const std::string &path);
 
-// The key in the state directory, made there with owner-only permissions on
-// first use.
+// The key in the state directory (made and checked, prepare_state_dir), made
+// there with owner-only permissions on first use.
 TokenKey ensure_token_key(const std::string &state_dir);
 
 } // namespace ocr_service

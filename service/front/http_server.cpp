@@ -1,12 +1,13 @@
 #include "service/front/http_server.h"
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <charconv>
 #include <chrono>
 
 #include "service/front/request_log.h"
-#include "service/front/tls_server.h"
+#include "service/platform/connection_socket.h"
 #include "service/wire/form.h"
 
 namespace ocr_service {
@@ -14,8 +15,15 @@ namespace {
 
 // What the logger needs to know about the request this thread is serving:
 // httplib serves one request at a time per thread.
-thread_local std::chrono::steady_clock::time_point request_start;
 thread_local char request_error[48] = "0";
+
+// Room for a chunked body's framing beside the largest body taken.
+constexpr std::size_t kBodyFramingBytes = 1u << 20;
+
+long milliseconds_since_start() {
+  auto elapsed = std::chrono::steady_clock::now() - request_started_at();
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
 
 void set_request_error(std::string_view error) {
   std::size_t size = std::min(error.size(), sizeof request_error - 1);
@@ -109,22 +117,87 @@ bool take_body(OcrService &service, const httplib::Request &req,
   return false;
 }
 
+// A body this server will not read: an encoded one (the HTTP library would
+// inflate it, a few kilobytes into hundreds of megabytes, before any limit
+// applies) or a multipart one (the protocol sends forms). Told from the head,
+// before any of the body is read.
+bool unreadable_body_kind(const httplib::Request &req) {
+  std::string encoding = req.get_header_value("Content-Encoding");
+  if (!encoding.empty() && encoding != "identity")
+    return true;
+  std::string type = req.get_header_value("Content-Type");
+  return type.compare(0, 10, "multipart/") == 0 || type.compare(0, 10, "Multipart/") == 0;
+}
+
+void refuse_body_kind(OcrService &service, httplib::Response &res) {
+  send(res, service.error(ErrorCode::invalid_param));
+  res.status = 415;
+  res.set_header("Connection", "close");
+  set_request_error("unsupported_body");
+}
+
+// A head refused before the library reads it gets the protocol's error and
+// the connection closes: the rest of the head is still on its way.
+void refuse_head(OcrService &service, httplib::Stream &stream, HeadRead why) {
+  int status = static_cast<int>(why);
+  std::string body = service.error(ErrorCode::invalid_param).body;
+  std::string reason = why == HeadRead::line_too_long ? "URI Too Long"
+                                                       : "Request Header Fields Too Large";
+  std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                       "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  stream.write(answer.data(), answer.size());
+  write_log_line(format_log_line("-", "-", status,
+                                 why == HeadRead::line_too_long ? "request_line_too_long"
+                                                                : "head_too_large",
+                                 milliseconds_since_start()));
+}
+
+// TLS 1.2 and 1.3 with forward-secret AEAD suites only: no static RSA key
+// exchange, no CBC.
+void use_forward_secret_suites(SSL_CTX *context) {
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_cipher_list(context, "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                   "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                   "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+}
+
 } // namespace
 
 HttpServer::HttpServer(OcrService &service, const std::string &cert_file,
                        const std::string &key_file, const ConnectionLimits &limits)
-    : HttpServer(service, std::make_unique<TlsServer>(cert_file.c_str(), key_file.c_str()),
-                 limits) {
-  if (server_->is_valid())
-    guard_.watch(static_cast<httplib::SSLServer &>(*server_).ssl_context());
+    : service_(service), guard_(limits) {
+  auto server = std::make_unique<TlsServer>(cert_file.c_str(), key_file.c_str(), front_settings());
+  TlsServer *tls = server.get();
+  listening_socket_ = [tls] { return tls->listening_socket(); };
+  server_ = std::move(server);
+  if (server_->is_valid()) {
+    guard_.watch(tls->ssl_context());
+    use_forward_secret_suites(tls->ssl_context());
+  }
+  configure();
 }
 
 HttpServer::HttpServer(OcrService &service, const ConnectionLimits &limits)
-    : HttpServer(service, std::make_unique<httplib::Server>(), limits) {}
+    : service_(service), guard_(limits) {
+  auto server = std::make_unique<PlainServer>(front_settings());
+  PlainServer *plain = server.get();
+  listening_socket_ = [plain] { return plain->listening_socket(); };
+  server_ = std::move(server);
+  configure();
+}
 
-HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
-                       const ConnectionLimits &limits)
-    : service_(service), guard_(limits), server_(std::move(server)) {
+FrontSettings HttpServer::front_settings() {
+  FrontSettings settings;
+  settings.head.max_body_bytes = kMaxBodyBytes + kBodyFramingBytes;
+  settings.guard = &guard_;
+  settings.refuse = [this](httplib::Stream &stream, HeadRead why) {
+    refuse_head(service_, stream, why);
+  };
+  return settings;
+}
+
+void HttpServer::configure() {
   server_->new_task_queue = [this] { return guard_.make_queue(); };
   // httplib writes a response's head and body separately; with Nagle's
   // algorithm the body would wait for the peer's delayed acknowledgement,
@@ -135,9 +208,8 @@ HttpServer::HttpServer(OcrService &service, std::unique_ptr<httplib::Server> ser
   server_->set_write_timeout(30);
   server_->set_keep_alive_timeout(10);
   // httplib closes a connection after five requests by default. A balancer
-  // in front then opens a new connection every five requests, each one through
-  // httplib's short listen backlog, and a client served directly pays for a
-  // TLS handshake as often.
+  // in front then opens a new connection every five requests, and a client
+  // served directly pays for a TLS handshake as often.
   server_->set_keep_alive_max_count(100);
   add_routes();
 }
@@ -150,11 +222,22 @@ bool HttpServer::valid() const {
 
 void HttpServer::add_routes() {
   using httplib::ContentReader, httplib::Request, httplib::Response;
-  server_->set_pre_routing_handler([](const Request &, Response &) {
-    request_start = std::chrono::steady_clock::now();
+  server_->set_pre_routing_handler([this](const Request &req, Response &res) {
     set_request_error("0");
     ConnectionGuard::head_read();
-    return httplib::Server::HandlerResponse::Unhandled;
+    if (!unreadable_body_kind(req))
+      return httplib::Server::HandlerResponse::Unhandled;
+    refuse_body_kind(service_, res);
+    return httplib::Server::HandlerResponse::Handled;
+  });
+  server_->set_exception_handler([this](const Request &, Response &res, std::exception_ptr) {
+    // What went wrong inside stays in the server; the client gets the
+    // protocol's answer for an internal error.
+    res.headers.clear();
+    send(res, service_.error(ErrorCode::internal));
+    res.status = 500;
+    res.set_header("Connection", "close");
+    set_request_error("exception");
   });
   server_->set_expect_100_continue_handler([this](const Request &req, Response &res) {
     auto length = declared_length(req);
@@ -197,24 +280,21 @@ void HttpServer::add_routes() {
       res.status = status;
   });
   server_->set_logger([](const Request &req, const Response &res) {
-    auto elapsed = std::chrono::steady_clock::now() - request_start;
-    long ms =
-        static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
     write_log_line(format_log_line(req.method.empty() ? "-" : req.method,
                                    req.path.empty() ? "-" : req.path, res.status, request_error,
-                                   ms));
-    // A request that never reaches routing (an unreadable request line)
-    // is timed from the end of the one before.
-    request_start = std::chrono::steady_clock::now();
+                                   milliseconds_since_start()));
     set_request_error("0");
     ConnectionGuard::answered();
   });
 }
 
 int HttpServer::bind(const std::string &host, int port) {
-  if (port == 0)
-    return server_->bind_to_any_port(host);
-  return server_->bind_to_port(host, port) ? port : -1;
+  int bound = port == 0 ? server_->bind_to_any_port(host)
+                        : (server_->bind_to_port(host, port) ? port : -1);
+  // The library listens with a backlog of five.
+  if (bound >= 0)
+    raise_listen_backlog(listening_socket_());
+  return bound;
 }
 
 bool HttpServer::run() {

@@ -4,15 +4,14 @@
 // balancer that terminates TLS itself.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "service/access/connection_guard.h"
+#include "service/front/front_servers.h"
 #include "service/front/ocr_service.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace ocr_service {
 
@@ -23,9 +22,9 @@ public:
   // valid() is false when the certificate or key cannot be used.
   HttpServer(OcrService &service, const std::string &cert_file, const std::string &key_file,
              const ConnectionLimits &limits = {});
-  // Plain HTTP. The balancer in front bounds its clients' time and
-  // connections; here the cap on connections served at once holds, and those
-  // beyond it wait for a thread.
+  // Plain HTTP, behind a balancer that terminates TLS itself. The same guard
+  // holds as for TLS; the balancer's own address belongs in
+  // limits.uncapped_addresses, since its connections carry many clients.
   explicit HttpServer(OcrService &service, const ConnectionLimits &limits = {});
   ~HttpServer();
 
@@ -37,13 +36,14 @@ public:
   void stop();
 
 private:
-  HttpServer(OcrService &service, std::unique_ptr<httplib::Server> server,
-             const ConnectionLimits &limits);
+  void configure();
   void add_routes();
+  FrontSettings front_settings();
 
   OcrService &service_;
   ConnectionGuard guard_;
   std::unique_ptr<httplib::Server> server_;
+  std::function<std::intptr_t()> listening_socket_;
 };
 
 } // namespace ocr_service

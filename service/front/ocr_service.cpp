@@ -1,5 +1,6 @@
 #include "service/front/ocr_service.h"
 
+#include <openssl/crypto.h>
 #include <openssl/rand.h>
 
 #include <variant>
@@ -18,6 +19,14 @@ std::optional<std::string> field(const FormFields &body, const FormFields &query
   return form_value(query, name);
 }
 
+// Compared in a time that does not depend on where the texts first differ, so
+// that timing the answers tells nothing of the secret.
+bool same_secret(const std::optional<std::string> &given, const std::string &expected) {
+  if (!given || given->size() != expected.size())
+    return false;
+  return CRYPTO_memcmp(given->data(), expected.data(), expected.size()) == 0;
+}
+
 } // namespace
 
 OcrService::OcrService(ClientCredentials credentials, TokenIssuer &tokens, JobRunner &runner)
@@ -34,14 +43,22 @@ std::uint64_t OcrService::next_log_id() {
 }
 
 HttpAnswer OcrService::token(std::string_view query, std::string_view body) {
-  FormFields body_fields = parse_form(body), query_fields = parse_form(query);
-  auto grant = field(body_fields, query_fields, "grant_type");
+  auto body_fields = parse_form_bounded(body, kMaxFormFields);
+  auto query_fields = parse_form_bounded(query, kMaxFormFields);
+  if (!body_fields || !query_fields)
+    return oauth_error(400, "invalid_request", "too many parameters");
+  auto grant = field(*body_fields, *query_fields, "grant_type");
   if (grant != "client_credentials")
     return oauth_error(400, "unsupported_grant_type",
                        "The authorization grant type is not supported");
-  if (field(body_fields, query_fields, "client_id") != credentials_.client_id)
-    return oauth_error(401, "invalid_client", "unknown client id");
-  if (field(body_fields, query_fields, "client_secret") != credentials_.client_secret)
+  // A wrong id and a wrong secret get the same answer, and both are checked
+  // every time, so that neither the answer nor its timing tells a caller
+  // that the id was right.
+  bool id_matches = same_secret(field(*body_fields, *query_fields, "client_id"),
+                                credentials_.client_id);
+  bool secret_matches = same_secret(field(*body_fields, *query_fields, "client_secret"),
+                                    credentials_.client_secret);
+  if (!id_matches || !secret_matches)
     return oauth_error(401, "invalid_client", "Client authentication failed");
   return token_answer(tokens_.issue(), tokens_.lifetime());
 }
@@ -61,7 +78,11 @@ ErrorCode OcrService::check_token(const Fields &fields) const {
 
 std::variant<ErrorCode, OcrService::Request>
 OcrService::read_request(Endpoint endpoint, std::string_view query, std::string_view body) {
-  Fields fields{parse_form(body), parse_form(query)};
+  auto body_fields = parse_form_bounded(body, kMaxFormFields);
+  auto query_fields = parse_form_bounded(query, kMaxFormFields);
+  if (!body_fields || !query_fields)
+    return ErrorCode::invalid_param;
+  Fields fields{std::move(*body_fields), std::move(*query_fields)};
   if (ErrorCode code = check_token(fields); code != ErrorCode::none)
     return code;
   Request request;
@@ -84,6 +105,7 @@ HttpAnswer OcrService::recognize(Endpoint endpoint, std::string_view query, std:
   if (auto *code = std::get_if<ErrorCode>(&request))
     return recognition_error(*code, log_id);
   Request &taken = std::get<Request>(request);
+  taken.job.deadline = JobClock::now() + job_time_limit_;
   ++in_flight_;
   auto outcome = runner_.run(std::move(taken.job));
   --in_flight_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "service/wire/protocol.h"
 
 namespace ocr_service {
+
+inline constexpr std::chrono::milliseconds kDefaultJobTimeLimit{30000};
 
 struct ClientCredentials {
   std::string client_id;
@@ -31,6 +34,9 @@ public:
   HttpAnswer recognize(Endpoint endpoint, std::string_view query, std::string_view body);
 
   HttpAnswer error(ErrorCode code) { return recognition_error(code, next_log_id()); }
+  // How long a recognition may take, waiting for a worker included; past it
+  // the client gets the internal error and the worker moves on.
+  void set_job_time_limit(std::chrono::milliseconds limit) { job_time_limit_ = limit; }
   std::uint64_t next_log_id();
 
   // For balancers and orchestrators: 200 while this server takes work, 503
@@ -58,6 +64,7 @@ private:
   std::atomic<bool> draining_{false};
   std::atomic<int> in_flight_{0}; // recognitions handed to the runner
   int busy_status_ = 200;
+  std::chrono::milliseconds job_time_limit_{kDefaultJobTimeLimit};
 };
 
 } // namespace ocr_service

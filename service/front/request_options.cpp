@@ -109,7 +109,8 @@ ErrorCode read_image(const std::optional<std::string> &image, RecognitionJob &jo
   ImageProbe probe = probe_image(*bytes);
   if (probe.format == ImageFormat::unknown || !probe.has_size)
     return ErrorCode::image_format;
-  if (!side_in_range(probe.width) || !side_in_range(probe.height))
+  if (!side_in_range(probe.width) || !side_in_range(probe.height) ||
+      static_cast<long long>(probe.width) * probe.height > kMaxImagePixels)
     return ErrorCode::image_size;
   job.format = probe.format;
   job.image = std::move(*bytes);

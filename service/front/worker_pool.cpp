@@ -4,6 +4,26 @@
 #include <stdexcept>
 
 namespace ocr_service {
+namespace {
+
+// A job whose client has stopped waiting is not started; one that runs past
+// that time is stopped by its engine. Either way the answer is the
+// protocol's internal error, and the worker is free for the next job.
+RecognitionOutcome run_in_time(Engine &engine, const RecognitionJob &job) {
+  if (job.deadline != JobClock::time_point::max() && JobClock::now() >= job.deadline)
+    return {ErrorCode::internal, {}};
+  job_deadline = job.deadline;
+  RecognitionOutcome outcome;
+  try {
+    outcome = engine.recognize(job);
+  } catch (const std::exception &) {
+    outcome = {ErrorCode::internal, {}};
+  }
+  job_deadline = JobClock::time_point::max();
+  return outcome;
+}
+
+} // namespace
 
 WorkerPool::WorkerPool(int workers, int queue_capacity, const EngineFactory &make_engine)
     : capacity_(queue_capacity) {
@@ -84,13 +104,7 @@ void WorkerPool::work(Engine &engine) {
     Task task = std::move(waiting_.front());
     waiting_.pop_front();
     lock.unlock();
-    RecognitionOutcome outcome;
-    try {
-      outcome = engine.recognize(task.job);
-    } catch (const std::exception &) {
-      outcome = {ErrorCode::internal, {}};
-    }
-    task.done.set_value(std::move(outcome));
+    task.done.set_value(run_in_time(engine, task.job));
     lock.lock();
   }
 }

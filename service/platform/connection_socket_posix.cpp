@@ -39,4 +39,17 @@ void close_socket(std::intptr_t socket) {
     close(static_cast<int>(socket));
 }
 
+long receive_bytes(std::intptr_t socket, char *data, std::size_t size) {
+  return static_cast<long>(recv(static_cast<int>(socket), data, size, 0));
+}
+
+long send_bytes(std::intptr_t socket, const char *data, std::size_t size) {
+  return static_cast<long>(send(static_cast<int>(socket), data, size, MSG_NOSIGNAL));
+}
+
+void raise_listen_backlog(std::intptr_t socket) {
+  if (socket >= 0)
+    listen(static_cast<int>(socket), SOMAXCONN);
+}
+
 } // namespace ocr_service

@@ -4,6 +4,8 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
+
 namespace ocr_service {
 namespace {
 
@@ -46,6 +48,22 @@ void close_socket(std::intptr_t socket) {
   SOCKET handle = handle_of(socket);
   if (handle != INVALID_SOCKET)
     closesocket(handle);
+}
+
+long receive_bytes(std::intptr_t socket, char *data, std::size_t size) {
+  int n = recv(handle_of(socket), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+long send_bytes(std::intptr_t socket, const char *data, std::size_t size) {
+  int n = send(handle_of(socket), data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+  return n == SOCKET_ERROR ? -1 : n;
+}
+
+void raise_listen_backlog(std::intptr_t socket) {
+  SOCKET handle = handle_of(socket);
+  if (handle != INVALID_SOCKET)
+    listen(handle, SOMAXCONN);
 }
 
 } // namespace ocr_service

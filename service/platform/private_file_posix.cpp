@@ -15,7 +15,10 @@ namespace ocr_service {
 PrivateFileResult create_private_file(const std::string &path, const std::string &contents,
                                       std::string &error) {
   std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // O_EXCL|O_NOFOLLOW: a file or link planted at the temporary name is
+  // refused, not written through.
+  int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = "cannot create " + temporary + ": " + std::strerror(errno);
     return PrivateFileResult::failed;

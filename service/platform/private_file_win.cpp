@@ -43,8 +43,8 @@ PrivateFileResult create_private_file(const std::string &path, const std::string
     return PrivateFileResult::failed;
   }
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-  KernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
     error = "cannot create " + path + ".tmp: " + windows_error_text(GetLastError());
     return PrivateFileResult::failed;

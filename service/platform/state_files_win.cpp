@@ -33,6 +33,28 @@ std::string default_state_dir() {
   return utf8_of_wide(owned.get()) + "\\Lumiscribe";
 }
 
+bool prepare_state_dir(const std::string &path, std::string &error) {
+  std::wstring name = wide_of_utf8(path);
+  std::size_t parent = name.find_last_of(L"\\/");
+  if (parent != std::wstring::npos && parent > 0)
+    SHCreateDirectoryExW(nullptr, name.substr(0, parent).c_str(), nullptr);
+  std::unique_ptr<void, LocalMemoryDeleter> descriptor = user_only_descriptor();
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+  if (!CreateDirectoryW(name.c_str(), descriptor ? &attributes : nullptr) &&
+      GetLastError() != ERROR_ALREADY_EXISTS) {
+    error = "cannot create the state directory " + path + ": " +
+            windows_error_text(GetLastError());
+    return false;
+  }
+  DWORD kind = GetFileAttributesW(name.c_str());
+  if (kind == INVALID_FILE_ATTRIBUTES || !(kind & FILE_ATTRIBUTE_DIRECTORY) ||
+      (kind & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    error = "the state directory " + path + " is not a directory";
+    return false;
+  }
+  return true;
+}
+
 bool write_state_file(const std::string &path, const std::string &contents, bool private_file,
                       std::string &error) {
   std::wstring final_name = wide_of_utf8(path);
@@ -48,8 +70,8 @@ bool write_state_file(const std::string &path, const std::string &contents, bool
     }
     attributes.lpSecurityDescriptor = descriptor.get();
   }
-  KernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, &attributes, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) {
     error = windows_error_text(GetLastError());
     return false;

@@ -10,6 +10,7 @@
 
 #include "service/lines/line_order.h"
 #include "service/picture/image_probe.h"
+#include "service/recognition/job_deadline.h"
 #include "service/recognition/read_symbol.h"
 #include "service/wire/protocol.h"
 
@@ -44,6 +45,9 @@ struct RecognitionJob {
   ImageFormat format = ImageFormat::unknown;
   std::vector<std::uint8_t> image;
   bool detect_direction = false; // read text turned by quarter turns too
+  // When the client stops waiting: a job still queued then is not started,
+  // and a running one is stopped (job_deadline.h).
+  JobClock::time_point deadline = JobClock::time_point::max();
 };
 
 // One line of the answer: its text and box in the picture's pixels, and its

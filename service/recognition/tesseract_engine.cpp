@@ -2,6 +2,7 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "service/picture/quarter_turn.h"
 #include "service/platform/environment.h"
 #include "service/recognition/characters.h"
+#include "service/recognition/job_deadline.h"
 #include "service/recognition/line_characters.h"
 #include "service/recognition/line_mend.h"
 #include "service/recognition/reading_merge.h"
@@ -163,6 +165,14 @@ GreyImage line_image(const GreyImage &image, const RecognizedLine &line) {
   return out;
 }
 
+// Recognises the picture set, stopping early once the job's time is up
+// (the caller then checks the deadline); false when the engine failed.
+bool recognize_in_time(tesseract::TessBaseAPI &api) {
+  tesseract::ETEXT_DESC monitor;
+  monitor.cancel = [](void *, int) { return job_deadline_passed(); };
+  return api.Recognize(&monitor) == 0;
+}
+
 // The Chinese model runs words of Latin text together and mixes up letter
 // case ("CLick"); a line in which it found no Chinese is read again by the
 // English model, whose reading wins unless it is clearly less sure.
@@ -174,6 +184,8 @@ void reread_latin_lines(tesseract::TessBaseAPI &english, const GreyImage &image,
       continue;
     GreyImage cut = line_image(image, line);
     set_image(english, cut);
+    recognize_in_time(english);
+    check_job_deadline();
     std::unique_ptr<char[]> text(english.GetUTF8Text());
     float confidence = static_cast<float>(english.MeanTextConf());
     if (text && confidence + 10 >= line.confidence)
@@ -196,6 +208,8 @@ std::string finish(const std::string &text, float confidence, bool chinese) {
 void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &text,
                float &confidence) {
   set_image(api, cut);
+  recognize_in_time(api);
+  check_job_deadline();
   std::unique_ptr<char[]> reading(api.GetUTF8Text());
   text = reading ? reading.get() : "";
   confidence = static_cast<float>(api.MeanTextConf());
@@ -203,10 +217,12 @@ void read_line(tesseract::TessBaseAPI &api, const GreyImage &cut, std::string &t
     return;
   api.SetPageSegMode(tesseract::PSM_RAW_LINE);
   set_image(api, cut);
+  recognize_in_time(api);
   reading.reset(api.GetUTF8Text());
   text = reading ? reading.get() : "";
   confidence = static_cast<float>(api.MeanTextConf());
   api.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  check_job_deadline();
 }
 
 // A second model's reading of the same cut replaces the first model's when
@@ -477,8 +493,9 @@ std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage imag
   tesseract::TessBaseAPI &api = chinese ? *chinese_ : *latin_or_other();
   set_image(api, page.image);
   api.SetPageSegMode(tesseract::PSM_AUTO);
-  if (api.Recognize(nullptr) != 0)
+  if (!recognize_in_time(api))
     return std::nullopt;
+  check_job_deadline();
   std::vector<ResultLine> lines = read_lines(api);
   if (accurate && chinese)
     reread_latin_lines(*english_, page.image, lines);

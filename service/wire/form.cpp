@@ -1,5 +1,7 @@
 #include "service/wire/form.h"
 
+#include <algorithm>
+
 namespace ocr_service {
 
 int hex_value(char c) {
@@ -47,6 +49,17 @@ FormFields parse_form(std::string_view text) {
     }
   }
   return fields;
+}
+
+std::optional<FormFields> parse_form_bounded(std::string_view text, std::size_t max_fields) {
+  std::size_t pairs = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = std::min(text.find('&', start), text.size());
+    if (end > start && ++pairs > max_fields)
+      return std::nullopt;
+    start = end + 1;
+  }
+  return parse_form(text);
 }
 
 std::optional<std::string> form_value(const FormFields &fields, std::string_view name) {

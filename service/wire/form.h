@@ -22,6 +22,15 @@ std::string form_decode(std::string_view text);
 // is a field with an empty value; empty pairs are skipped.
 FormFields parse_form(std::string_view text);
 
+// The fields of a request, or nothing when it holds more than max_fields
+// pairs: a body of "a&a&a..." would otherwise cost a stored pair for every
+// two bytes sent, many times the body's own size. Nothing is decoded before
+// the pairs are counted.
+std::optional<FormFields> parse_form_bounded(std::string_view text, std::size_t max_fields);
+
+// More pairs than any request of the protocol has reason to send.
+inline constexpr std::size_t kMaxFormFields = 64;
+
 // The first value given for a field, or nothing when the field is absent.
 std::optional<std::string> form_value(const FormFields &fields, std::string_view name);
 

@@ -21,6 +21,11 @@ inline constexpr std::size_t kMaxBodyBytes = 12u << 20;
 inline constexpr std::size_t kMaxEncodedImageBytes = 10u << 20;
 inline constexpr int kMinImageSide = 15;
 inline constexpr int kMaxImageSide = 8192;
+// Pixels a picture may have in all: a recognition's working set grows with
+// them (the grey picture and the engine's copies of it, some hundreds of
+// megabytes at 8192 by 8192), and so does its time. 4096 by 4096 holds a
+// whole 5K screen.
+inline constexpr long long kMaxImagePixels = 4096LL * 4096;
 
 enum class ErrorCode : int {
   none = 0,

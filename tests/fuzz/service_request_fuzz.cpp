@@ -41,6 +41,7 @@ public:
     check(probe.format == job.format && probe.has_size);
     check(probe.width >= kMinImageSide && probe.width <= kMaxImageSide);
     check(probe.height >= kMinImageSide && probe.height <= kMaxImageSide);
+    check(static_cast<long long>(probe.width) * probe.height <= kMaxImagePixels);
     switch (job.image.size() % 3) {
     case 0:
       return std::nullopt;

@@ -49,13 +49,16 @@ TEST_F(SlowClientTest, NormalClientIsServedBesideSixtyFourSlowClients) {
   ConnectionLimits limits;
   limits.head_timeout = std::chrono::minutes(5);
   limits.request_timeout = std::chrono::minutes(10);
+  // The normal client comes from 127.0.0.1 as a balancer on this host
+  // would; every other loopback address counts as one client.
+  limits.uncapped_addresses = {"127.0.0.1"};
   TestServer server(
       2, 8, [] { return std::make_unique<EchoEngine>(); }, limits);
   double memory_before = resident_megabytes();
   auto [idle_token, idle_recognition] = normal_client(server.port());
   std::printf("idle server: token %.3f s, recognition %.3f s\n", idle_token, idle_recognition);
-  // Each client from an address of its own is let in; one address gets its
-  // share of connections and no more.
+  // Loopback addresses are all one client, which gets its share of
+  // connections and no more.
   const int share = ConnectionLimits().max_per_address;
   struct Case {
     const char *name;
@@ -63,8 +66,8 @@ TEST_F(SlowClientTest, NormalClientIsServedBesideSixtyFourSlowClients) {
     std::vector<std::string> sources;
     int let_in;
   } cases[] = {
-      {"slow heads from 64 addresses", SlowKind::head, loopback_sources(2, 64), 64},
-      {"slow bodies from 64 addresses", SlowKind::body, loopback_sources(2, 64), 64},
+      {"slow heads from 64 loopback addresses", SlowKind::head, loopback_sources(2, 64), share},
+      {"slow bodies from 64 loopback addresses", SlowKind::body, loopback_sources(2, 64), share},
       {"slow heads from one address", SlowKind::head, loopback_sources(70, 1), share},
       {"slow bodies from one address", SlowKind::body, loopback_sources(70, 1), share},
   };
@@ -124,6 +127,7 @@ TEST_F(SlowClientTest, RecognitionLongerThanTheDeadlinesIsAnsweredInFull) {
 TEST_F(SlowClientTest, OneAddressHoldsAtMostItsShareAndStopCutsItOff) {
   ConnectionLimits limits;
   limits.max_per_address = 4;
+  limits.uncapped_addresses = {"127.0.0.1"};
   auto server = std::make_unique<TestServer>(
       1, 4, [] { return std::make_unique<EchoEngine>(); }, limits);
   SlowClients slow(server->port(), SlowKind::head, 10, loopback_sources(9, 1));

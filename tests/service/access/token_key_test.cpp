@@ -60,7 +60,6 @@ TEST_F(TokenKeyFiles, MadeOnceOwnerOnlyAndKeptAcrossStarts) {
             fs::perms::owner_read | fs::perms::owner_write);
 #endif
   EXPECT_FALSE(readable_by_others(first.path));
-  EXPECT_EQ(first.warning, "");
 
   TokenKey again = ensure_token_key((dir / "state").string());
   EXPECT_FALSE(again.created);
@@ -76,29 +75,32 @@ TEST_F(TokenKeyFiles, GivenFileIsReadAsItIs) {
     const char *name;
     std::string contents;
     fs::perms perms;
-    const char *error, *warning; // parts of the message, "" when none
+    const char *error; // part of the message, "" when none
+    bool mode_decides;
   } cases[] = {
-      {"good", std::string(64, 'b') + "\n", fs::perms::owner_read, "", ""},
-      {"shared", std::string(64, 'c'), fs::perms::owner_read | fs::perms::others_read, "",
-       "may be read by other users"},
-      {"short", std::string(40, 'd'), fs::perms::owner_read, "holds no token key", ""},
-      {"huge", std::string(10000, 'e'), fs::perms::owner_read, "holds no token key", ""},
+      {"good", std::string(64, 'b') + "\n", fs::perms::owner_read, "", true},
+      {"shared", std::string(64, 'c'), fs::perms::owner_read | fs::perms::others_read,
+       "may be read by other users", true},
+      {"group", std::string(64, 'c'), fs::perms::owner_read | fs::perms::group_read,
+       "may be read by other users", true},
+      {"short", std::string(40, 'd'), fs::perms::owner_read, "holds no token key", false},
+      {"huge", std::string(10000, 'e'), fs::perms::owner_read, "holds no token key", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+#ifdef _WIN32
+    // Permission bits are what decides on POSIX; on Windows a file's access
+    // list does, and a file made here inherits the folder's (the private-file
+    // tests cover that half).
+    if (c.mode_decides)
+      continue;
+#endif
     fs::path path = dir / c.name;
     std::ofstream(path) << c.contents;
     fs::permissions(path, c.perms);
     TokenKey key = read_token_key(path.string());
     EXPECT_NE(key.error.find(c.error), std::string::npos) << key.error;
     EXPECT_EQ(key.error.empty(), *c.error == '\0') << key.error;
-#ifndef _WIN32
-    // Permission bits are what decides on POSIX; on Windows a file's access
-    // list does, and a file made here inherits the folder's (the private-file
-    // tests cover that half).
-    EXPECT_NE(key.warning.find(c.warning), std::string::npos) << key.warning;
-    EXPECT_EQ(key.warning.empty(), *c.warning == '\0') << key.warning;
-#endif
     EXPECT_EQ(key.bytes.empty(), !key.error.empty());
   }
   EXPECT_NE(read_token_key((dir / "missing").string()).error.find("cannot read the token key"),

@@ -74,9 +74,9 @@ TEST_F(ProtocolTest, TokenExchangeRefusesWrongClientsAndGrants) {
   } cases[] = {
       {"grant_type=client_credentials&client_id=someone&client_secret=" +
            std::string(kClientSecret),
-       401, R"({"error":"invalid_client","error_description":"unknown client id"})"},
+       401, R"({"error":"invalid_client","error_description":"Client authentication failed"})"},
       {"grant_type=client_credentials&client_secret=" + std::string(kClientSecret), 401,
-       R"({"error":"invalid_client","error_description":"unknown client id"})"},
+       R"({"error":"invalid_client","error_description":"Client authentication failed"})"},
       {"grant_type=client_credentials&client_id=" + std::string(kClientId) + "&client_secret=wrong",
        401, R"({"error":"invalid_client","error_description":"Client authentication failed"})"},
       {"grant_type=password&" + kCredentials, 400,
@@ -192,6 +192,8 @@ TEST_F(ProtocolTest, RecognitionErrorsFollowTheTable) {
        "image format error"},
       {"too narrow", token, image(png_header(14, 40)), 216202, "image size error"},
       {"too tall", token, image(png_header(100, 8193)), 216202, "image size error"},
+      {"more pixels than a recognition may hold", token, image(png_header(8192, 8192)), 216202,
+       "image size error"},
       {"header claims a huge picture", token, image(png_header(0x7FFFFFFF, 0x7FFFFFFF)), 216202,
        "image size error"},
   };

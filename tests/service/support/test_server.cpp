@@ -25,6 +25,12 @@ std::unique_ptr<httplib::SSLClient> client(int port) {
   return cli;
 }
 
+std::unique_ptr<httplib::Client> plain_client(int port) {
+  auto cli = std::make_unique<httplib::Client>("127.0.0.1", port);
+  cli->set_read_timeout(300);
+  return cli;
+}
+
 Reply reply_of(const httplib::Result &result) {
   if (!result)
     return {};
@@ -78,11 +84,14 @@ const std::string &test_cert_dir() {
 }
 
 TestServer::TestServer(int workers, int queue, EngineFactory make_engine,
-                       const ConnectionLimits &limits)
+                       const ConnectionLimits &limits, Transport transport)
     : tokens_([this] { return now_.load(); }, kTokenLifetimeSeconds),
-      pool_(workers, queue, make_engine), service_({kClientId, kClientSecret}, tokens_, pool_) {
+      pool_(workers, queue, make_engine), service_({kClientId, kClientSecret}, tokens_, pool_),
+      transport_(transport) {
   CertificateFiles files = ensure_certificate(test_cert_dir());
-  http_ = std::make_unique<HttpServer>(service_, files.cert_file, files.key_file, limits);
+  http_ = transport == Transport::plain
+              ? std::make_unique<HttpServer>(service_, limits)
+              : std::make_unique<HttpServer>(service_, files.cert_file, files.key_file, limits);
   if (!http_->valid())
     throw std::runtime_error("test certificate unusable");
   port_ = http_->bind("127.0.0.1", 0);
@@ -97,10 +106,14 @@ TestServer::~TestServer() {
 }
 
 Reply TestServer::post(const std::string &target, const std::string &body) const {
+  if (transport_ == Transport::plain)
+    return reply_of(plain_client(port_)->Post(target, body, "application/x-www-form-urlencoded"));
   return reply_of(client(port_)->Post(target, body, "application/x-www-form-urlencoded"));
 }
 
 Reply TestServer::get(const std::string &target) const {
+  if (transport_ == Transport::plain)
+    return reply_of(plain_client(port_)->Get(target));
   return reply_of(client(port_)->Get(target));
 }
 

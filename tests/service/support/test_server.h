@@ -27,13 +27,15 @@ struct Reply {
 
 class TestServer {
 public:
+  enum class Transport { tls, plain };
   TestServer(int workers, int queue, EngineFactory make_engine,
-             const ConnectionLimits &limits = {});
+             const ConnectionLimits &limits = {}, Transport transport = Transport::tls);
   ~TestServer();
 
   int port() const { return port_; }
   void advance_clock(std::int64_t seconds) { now_ += seconds; }
   std::size_t jobs_waiting() { return pool_.waiting(); }
+  void set_job_time_limit(std::chrono::milliseconds limit) { service_.set_job_time_limit(limit); }
 
   Reply post(const std::string &target, const std::string &body) const;
   Reply get(const std::string &target) const;
@@ -47,6 +49,7 @@ private:
   WorkerPool pool_;
   OcrService service_;
   std::unique_ptr<HttpServer> http_;
+  Transport transport_;
   int port_ = -1;
   std::thread thread_;
 };
