@@ -142,12 +142,19 @@ std::pair<int, int> ink_kept(const ReadSymbol &symbol, const GreyImage &image,
 
 bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
                        const GreyImage &cleaned) {
-  if (cleaned.width != image.width || cleaned.height != image.height || symbols.size() < 2)
+  if (cleaned.width != image.width || cleaned.height != image.height || symbols.empty())
     return false;
   auto painted_over = [&](const ReadSymbol &symbol) {
     auto [ink, kept] = ink_kept(symbol, image, cleaned);
     return ink > 0 && kept == 0;
   };
+  // An icon standing apart from its line is a box of its own.
+  if (symbols.size() == 1) {
+    if (!painted_over(symbols[0]))
+      return false;
+    symbols.clear();
+    return true;
+  }
   // The finder also paints over a whole word it takes for a frame's content;
   // only a first symbol before kept ink is an icon.
   if (!painted_over(symbols[0]) || painted_over(symbols[1]))

@@ -24,8 +24,8 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
 // The line finder paints over icons, frames and rules (`cleaned` is the
 // picture after it, `image` before); the recogniser reads an icon before a
 // line as a character (口, 日, D). A line's first symbol whose ink the finder
-// painted over entirely, before one whose ink it kept, is dropped. True when
-// it was.
+// painted over entirely, before one whose ink it kept, is dropped, and so is
+// a line that is nothing but such a symbol. True when one was.
 bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
                        const GreyImage &cleaned);
 

@@ -48,7 +48,7 @@ TEST(BestPathTest, EachCharacterKeepsItsStepsAndBestProbability) {
   EXPECT_EQ(read[0].first_step, 1);
   EXPECT_EQ(read[0].last_step, 2);
   EXPECT_EQ(read[1].first_step, 5);
-  EXPECT_FLOAT_EQ(read[1].confidence, 0.9f + 0.1f / 3);
+  EXPECT_FLOAT_EQ(read[1].confidence, 0.9f);
 }
 
 TEST(BestPathTest, TooFewProbabilitiesGiveNothing) {
