@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "service/learned/learned_reader.h"
 #include "service/picture/image_decode.h"
+#include "service/platform/environment.h"
 #include "service/platform/stop_signal.h"
 #include "service/recognition/tesseract_engine.h"
 #include "service/server_program.h"
@@ -11,6 +13,15 @@
 namespace {
 
 using namespace ocr_service;
+
+// A package keeps the learned engine beside the program; a build tree uses
+// the one scripts/setup fetched.
+std::string default_learned_folder() {
+  std::string folder = program_folder();
+  if (!folder.empty() && LearnedFiles::in(folder + "/learned").present())
+    return folder + "/learned";
+  return LUMISCRIBE_LEARNED_DIR;
+}
 
 ServerOptions built_in_defaults() {
   ServerOptions defaults;
@@ -25,11 +36,14 @@ ServerOptions built_in_defaults() {
   }
   defaults.client_id = LUMISCRIBE_API_KEY;
   defaults.client_secret = LUMISCRIBE_SECRET_KEY;
+  defaults.learned_dir = default_learned_folder();
   return defaults;
 }
 
 EngineFactory tesseract_engines(const ServerOptions &options) {
-  return [tessdata = options.tessdata_dir] { return std::make_unique<TesseractEngine>(tessdata); };
+  return [tessdata = options.tessdata_dir, learned = options.learned_dir] {
+    return std::make_unique<TesseractEngine>(tessdata, learned);
+  };
 }
 
 } // namespace

@@ -53,6 +53,8 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
     options.token_key_file = value;
   } else if (name == "--tessdata") {
     options.tessdata_dir = value;
+  } else if (name == "--learned") {
+    options.learned_dir = value == "none" ? std::string() : value;
   } else {
     error = "unknown option " + name;
   }
@@ -196,6 +198,8 @@ std::string usage_text() {
          "  --init-state           make the certificate and token key in the state\n"
          "                         directory if missing, print their paths and exit\n"
          "  --tessdata DIR         folder of the recognition models (default: Tesseract's)\n"
+         "  --learned DIR          folder of the learned text engine (lib/, models/); \"none\"\n"
+         "                         reads with Tesseract alone (default: the built-in one)\n"
          "  --help, --version\n";
 }
 

@@ -28,7 +28,8 @@ struct ServerOptions {
   std::string state_dir;      // empty: the default state directory
   std::string token_key_file; // empty: the one in the state directory
   std::string tessdata_dir;
-  bool plain_http = false;            // behind a balancer that terminates TLS
+  std::string learned_dir; // the learned engine's folder; empty ("none"): Tesseract alone
+  bool plain_http = false; // behind a balancer that terminates TLS
   bool plain_http_on_network = false; // plain HTTP beyond the loopback address
   bool init_state = false;            // make the state directory's files, then exit
   bool help = false;

@@ -13,6 +13,7 @@
 #include "service/front/ocr_service.h"
 #include "service/front/worker_pool.h"
 #include "service/platform/private_file.h"
+#include "service/learned/learned_reader.h"
 #include "service/platform/state_files.h"
 #include "service/platform/stop_signal.h"
 
@@ -87,6 +88,18 @@ ConnectionLimits connection_limits_of(const ServerOptions &options) {
   return limits;
 }
 
+// Said once, when the server starts and in --version: a server that reads
+// with Tesseract alone is slower and reads framed text worse, and whoever
+// runs it should know why.
+std::string learned_engine_state(const std::string &folder) {
+  if (folder.empty())
+    return "learned text engine: off; reading with Tesseract alone";
+  std::string problem = learned_engine_problem(folder);
+  if (!problem.empty())
+    return "learned text engine unavailable (" + problem + "); reading with Tesseract alone";
+  return "learned text engine: " + folder;
+}
+
 // --init-state: what a first start would make, made now, so that an operator
 // can hand the same key to every instance before any of them starts.
 int init_state(const ServerOptions &options) {
@@ -148,6 +161,7 @@ int run(HttpServer &server, OcrService &service, const ServerOptions &options, i
 }
 
 int serve(const ServerOptions &options, const EngineFactory &make_engine) {
+  say(learned_engine_state(options.learned_dir));
   TokenKey key = token_key_of(options);
   if (!key.error.empty())
     return fail(key.error);
@@ -193,7 +207,8 @@ int server_program(const std::vector<std::string> &arguments, const ServerOption
     return 0;
   }
   if (options.version) {
-    std::printf("lumiscribe-ocr-server %s\n", version.c_str());
+    std::printf("lumiscribe-ocr-server %s\n%s\n", version.c_str(),
+                learned_engine_state(options.learned_dir).c_str());
     return 0;
   }
   if (options.init_state)

@@ -3,9 +3,15 @@
 // written to it.
 #pragma once
 
+#include <string>
+
 namespace ocr_service {
 
 void set_environment(const char *name, const char *value);
+
+// The folder of the running program, without a trailing separator; empty
+// when the platform does not say.
+std::string program_folder();
 
 // "/dev/null", or "NUL" on Windows.
 const char *null_device();

@@ -19,6 +19,7 @@
 #include "service/platform/environment.h"
 #include "service/recognition/characters.h"
 #include "service/recognition/job_deadline.h"
+#include "service/recognition/learned_symbols.h"
 #include "service/recognition/line_characters.h"
 #include "service/recognition/line_mend.h"
 #include "service/recognition/reading_merge.h"
@@ -348,6 +349,13 @@ TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
   omp_set_num_threads(1);
 }
 
+TesseractEngine::TesseractEngine(const std::string &tessdata_dir, const std::string &learned_dir)
+    : TesseractEngine(tessdata_dir) {
+  std::string error;
+  if (!learned_dir.empty())
+    learned_ = LearnedReader::open(LearnedFiles::in(learned_dir), error);
+}
+
 TesseractEngine::~TesseractEngine() = default;
 
 // One cell of a line read as one line by the line's model. The accurate
@@ -484,6 +492,30 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
   return lines;
 }
 
+// The learned detector's boxes are the lines: it finds text inside frames and
+// cells and on panels of either polarity, and leaves the frames out. Its
+// recogniser reads every line: it reads Latin words among Chinese, and
+// Latin lines in frames, better than the Tesseract models do (tried: Latin
+// lines by Tesseract lost a point of character error rate on buttons). The
+// line finder's cleaned picture only says which ink was an icon.
+std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
+                                                      const GreyImage &cleaned) {
+  std::vector<ResultLine> lines;
+  for (const TextBox &box : learned_->find_text(image)) {
+    check_job_deadline();
+    LearnedLine read = learned_->read_line(image, box);
+    std::vector<ReadSymbol> symbols = learned_symbols(read, image, box);
+    drop_painted_over(symbols, image, cleaned);
+    ResultLine line;
+    line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
+    line.text = finish(text_of(symbols), read.confidence * 100, true);
+    line.confidence = mean_confidence(symbols, 0);
+    line.chars = characters_of(line, symbols);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 // The whole picture through the engine's own page layout analysis, for
 // pictures whose lines the finder is not sure of.
 std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage image, bool accurate,
@@ -515,7 +547,9 @@ TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
   GreyImage cleaned = image;
   LineLayout layout = find_lines(cleaned);
   std::optional<std::vector<ResultLine>> lines;
-  if (layout.sure)
+  if (learned_ && chinese)
+    lines = read_learned(image, cleaned);
+  else if (layout.sure)
     lines = read_each_line(cleaned, layout, accurate, chinese);
   else
     lines = read_page(std::move(image), accurate, chinese);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "service/learned/learned_reader.h"
 #include "service/lines/line_finder.h"
 #include "service/lines/line_order.h"
 #include "service/picture/grey_image.h"
@@ -27,6 +28,9 @@ public:
   // tessdata_dir empty: Tesseract's own default. Throws std::runtime_error
   // when a model cannot be loaded.
   explicit TesseractEngine(const std::string &tessdata_dir);
+  // With the learned engine of `learned_dir` beside the models; without it
+  // when that folder's engine cannot be made.
+  TesseractEngine(const std::string &tessdata_dir, const std::string &learned_dir);
   ~TesseractEngine() override;
 
   RecognitionOutcome recognize(const RecognitionJob &job) override;
@@ -45,6 +49,7 @@ private:
                         bool chinese);
   std::vector<ResultLine> read_each_line(const GreyImage &image, const LineLayout &layout,
                                          bool accurate, bool chinese);
+  std::vector<ResultLine> read_learned(const GreyImage &image, const GreyImage &cleaned);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
 
   // The picture read as it stands: its lines in reading order, whether the
@@ -85,6 +90,7 @@ private:
   static constexpr float kSureLanguageConfidence = 97;
 
   std::string tessdata_dir_;
+  std::unique_ptr<LearnedReader> learned_;
   std::unique_ptr<tesseract::TessBaseAPI> chinese_;
   std::unique_ptr<tesseract::TessBaseAPI> english_;
   // Han script (Chinese with the Latin letters, digits and signs around it).

@@ -1,0 +1,94 @@
+#include "service/learned/learned_reader.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace ocr_service {
+
+namespace {
+
+// The longest side the detector sees: larger pictures are scaled down to it,
+// as the reference pipeline does; screen crops are mostly smaller.
+constexpr int kDetectorLongestSide = 960;
+// The recogniser's line height, and the widest line it is given at once.
+constexpr int kLineHeight = 48;
+constexpr int kLongestLine = 48 * 50;
+
+bool readable(const std::string &path) {
+  return std::ifstream(path, std::ios::binary).good();
+}
+
+} // namespace
+
+LearnedFiles LearnedFiles::in(const std::string &folder) {
+  std::string base =
+      folder.empty() || folder.back() == '/' || folder.back() == '\\' ? folder : folder + "/";
+  return {base + onnx_library_file(), base + "models/ch_PP-OCRv4_det_infer.onnx",
+          base + "models/ch_PP-OCRv4_rec_infer.onnx", base + "models/ppocr_keys_v1.txt"};
+}
+
+bool LearnedFiles::present() const {
+  return readable(library) && readable(detector) && readable(recognizer) && readable(keys);
+}
+
+std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, std::string &error) {
+  for (const std::string *model : {&files.detector, &files.recognizer, &files.keys}) {
+    if (!readable(*model)) {
+      error = "missing " + *model;
+      return nullptr;
+    }
+  }
+  const OnnxRuntime *runtime = load_onnx_runtime(files.library, error);
+  if (!runtime)
+    return nullptr;
+  std::unique_ptr<LearnedReader> reader(new LearnedReader);
+  reader->keys_ = load_key_list(files.keys);
+  reader->detector_ = OnnxSession::open(*runtime, files.detector, error);
+  if (reader->detector_)
+    reader->recognizer_ = OnnxSession::open(*runtime, files.recognizer, error);
+  if (!reader->detector_ || !reader->recognizer_ || reader->keys_.size() < 3)
+    return nullptr;
+  return reader;
+}
+
+std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
+  if (image.empty())
+    return {};
+  DetectorInput input = detector_input(image, kDetectorLongestSide);
+  if (!detector_->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
+      output_shape_.size() != 4 || output_shape_[2] != input.height ||
+      output_shape_[3] != input.width)
+    return {};
+  return boxes_from_probability(output_, input, image.width, image.height, DetectionSettings{});
+}
+
+LearnedLine LearnedReader::read_line(const GreyImage &image, const TextBox &box) {
+  LearnedLine line;
+  if (box.right <= box.left || box.bottom <= box.top)
+    return line;
+  RecognizerInput input = recognizer_input(image, box, kLineHeight, kLongestLine);
+  if (!recognizer_->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
+      output_shape_.size() != 3)
+    return line;
+  int steps = static_cast<int>(output_shape_[1]), classes = static_cast<int>(output_shape_[2]);
+  std::vector<LearnedCharacter> read = decode_best_path(output_, steps, classes, keys_);
+  // A step covers the same share of the line in the input as in the picture.
+  double step_width = static_cast<double>(box.right - box.left) / std::max(1, steps);
+  double sum = 0;
+  for (const LearnedCharacter &c : read) {
+    int left = box.left + static_cast<int>(c.first_step * step_width);
+    int right = box.left + static_cast<int>((c.last_step + 1) * step_width + 0.5);
+    line.characters.push_back({c.text, left, std::max(right, left + 1), c.confidence});
+    sum += c.confidence;
+  }
+  line.confidence = read.empty() ? 0 : static_cast<float>(sum / read.size());
+  return line;
+}
+
+std::string learned_engine_problem(const std::string &folder) {
+  std::string error;
+  auto reader = LearnedReader::open(LearnedFiles::in(folder), error);
+  return reader ? std::string() : error;
+}
+
+} // namespace ocr_service

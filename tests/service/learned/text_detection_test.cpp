@@ -1,0 +1,75 @@
+// The detector's input and what its probability map becomes: boxes in the
+// picture's pixels, grown back to the text's edges, specks and faint regions
+// left out.
+#include <gtest/gtest.h>
+
+#include "service/learned/text_detection.h"
+
+namespace ocr_service::testing {
+namespace {
+
+void paint(std::vector<float> &map, int width, int left, int top, int right, int bottom,
+           float value) {
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      map[static_cast<std::size_t>(y) * width + x] = value;
+}
+
+TEST(DetectorInputTest, SidesAreMultiplesOf32AndTheLongestSideIsLimited) {
+  struct Case {
+    int width, height, longest, input_width, input_height;
+  } cases[] = {
+      {100, 20, 960, 96, 32},     // short sides never go below 32
+      {300, 50, 960, 288, 64},    // rounded to the nearest multiple
+      {1920, 480, 960, 960, 256}, // scaled down to the limit first
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    DetectorInput input = detector_input(GreyImage(c.width, c.height, 255), c.longest);
+    EXPECT_EQ(input.width, c.input_width);
+    EXPECT_EQ(input.height, c.input_height);
+    EXPECT_EQ(input.tensor.size(), 3u * c.input_width * c.input_height);
+    EXPECT_DOUBLE_EQ(input.scale_x, static_cast<double>(c.width) / c.input_width);
+  }
+}
+
+TEST(DetectorInputTest, GreyIsNormalisedPerChannelAsTheModelLearnt) {
+  GreyImage image(32, 32, 255);
+  image.at(0, 0) = 0;
+  DetectorInput input = detector_input(image, 960);
+  std::size_t plane = 32 * 32;
+  EXPECT_NEAR(input.tensor[0], -0.485f / 0.229f, 1e-4);
+  EXPECT_NEAR(input.tensor[plane + 5], (1 - 0.456f) / 0.224f, 1e-4);
+  EXPECT_NEAR(input.tensor[2 * plane + 5], (1 - 0.406f) / 0.225f, 1e-4);
+}
+
+TEST(TextBoxesTest, EachRegionBecomesABoxGrownBackToTheTextInPicturePixels) {
+  DetectorInput input;
+  input.width = 64, input.height = 32, input.scale_x = 2, input.scale_y = 1;
+  std::vector<float> map(64 * 32, 0);
+  paint(map, 64, 4, 4, 24, 10, 0.9f);   // a line of 20×6
+  paint(map, 64, 30, 20, 60, 26, 0.8f); // a second, lower
+  paint(map, 64, 40, 2, 60, 4, 0.9f);   // two rows: a rule's trace
+  paint(map, 64, 4, 14, 24, 24, 0.4f);  // above the pixel threshold, too faint as a whole
+  std::vector<TextBox> boxes = boxes_from_probability(map, input, 128, 32, DetectionSettings{});
+  ASSERT_EQ(boxes.size(), 2u);
+  // 20×6 grows by 20·6·1.5 / (2·26) ≈ 3.5 map pixels each way.
+  EXPECT_EQ(boxes[0].left, 1);
+  EXPECT_EQ(boxes[0].top, 0);
+  EXPECT_EQ(boxes[0].right, 55);
+  EXPECT_EQ(boxes[0].bottom, 14);
+  EXPECT_NEAR(boxes[0].score, 0.9f, 1e-5);
+  EXPECT_LT(boxes[0].top, boxes[1].top);
+  EXPECT_EQ(boxes[1].right, 128); // clipped to the picture
+}
+
+TEST(TextBoxesTest, AMapOfTheWrongSizeGivesNoBoxes) {
+  DetectorInput input;
+  input.width = 64, input.height = 32;
+  EXPECT_TRUE(
+      boxes_from_probability(std::vector<float>(10, 1.0f), input, 64, 32, DetectionSettings{})
+          .empty());
+}
+
+} // namespace
+} // namespace ocr_service::testing
