@@ -93,23 +93,21 @@ HeadRead FrontStream::read_head() {
 }
 
 ssize_t FrontStream::read(char *ptr, size_t size) {
-  std::size_t given = 0;
-  if (read_offset_ < buffer_.size()) {
-    given = std::min(size, buffer_.size() - read_offset_);
-    buffer_.copy(ptr, given, read_offset_);
-    std::size_t end = read_offset_ + given;
-    if (end > head_end_)
-      body_read_ += end - std::max(read_offset_, head_end_);
-    read_offset_ = end;
-  } else {
-    long n = transport_.receive(ptr, size);
-    if (n <= 0)
-      return -1;
-    given = static_cast<std::size_t>(n);
-    body_read_ += given;
+  if (read_offset_ >= buffer_.size()) {
+    // The library reads line by line a byte at a time; a buffer of our own
+    // spares a system call per byte. What is read beyond this request stays
+    // for the next one.
     buffer_.clear();
     read_offset_ = head_end_ = 0;
+    if (!receive_more())
+      return -1;
   }
+  std::size_t given = std::min(size, buffer_.size() - read_offset_);
+  buffer_.copy(ptr, given, read_offset_);
+  std::size_t end = read_offset_ + given;
+  if (end > head_end_)
+    body_read_ += end - std::max(read_offset_, head_end_);
+  read_offset_ = end;
   // A body (or a chunk-size line) longer than any body taken ends the
   // connection rather than grow the library's buffers.
   if (body_read_ > limits_.max_body_bytes)
