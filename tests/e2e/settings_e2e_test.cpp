@@ -5,6 +5,9 @@
 // share, so each test starts and ends without one.
 #include "tests/e2e/e2e_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 int xdo(const std::vector<std::string> &arguments) {
@@ -33,13 +36,18 @@ protected:
     ASSERT_EQ(in.command("wait-settings 30000"), "ok");
   }
 
-  // Real keys into the hotkey field, the pointer resting on it.
-  void press_in_field(const std::string &keys) {
+  // Real keys into the hotkey field, the pointer resting on it; returns once
+  // the field shows `recorded` ("ok MODIFIERS KEY"): X delivers the keys
+  // after xdotool returns, and a busy machine may take a while.
+  void press_in_field(const std::string &keys, const std::string &recorded) {
     std::vector<int> field = session.numbers("settings-field-rect");
     ASSERT_EQ(field.size(), 4u);
     xdo({"mousemove", std::to_string((field[0] + field[2]) / 2),
          std::to_string((field[1] + field[3]) / 2), "click", "1"});
     xdo({"key", keys});
+    for (int i = 0; i < 200 && session.command("settings-field") != recorded; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(session.command("settings-field"), recorded) << keys;
   }
 
   std::string status() {
@@ -71,8 +79,7 @@ protected:
 TEST_F(SettingsTest, ANewKeyIsRecordedSavedAndTakenAtTheNextStart) {
   open_settings(session);
   EXPECT_EQ(session.command("settings-field"), "ok 3 81"); // Ctrl+Shift, Q
-  press_in_field("ctrl+shift+w");
-  EXPECT_EQ(session.command("settings-field"), "ok 3 87");
+  press_in_field("ctrl+shift+w", "ok 3 87");
   ASSERT_EQ(session.command("settings-ok"), "ok");
   ASSERT_EQ(session.command("settings-gone 30000"), "ok");
   ASSERT_EQ(session.command("end-press 30000"), "ok");
@@ -98,7 +105,7 @@ TEST_F(SettingsTest, KeysTakenOrTypingCharactersAreSaidAndNothingChanges) {
   open_settings(session);
   // Another program takes Ctrl+Shift+E once it has been pressed in the field
   // (while it holds the key, the key reaches no other program).
-  press_in_field("ctrl+shift+e");
+  press_in_field("ctrl+shift+e", "ok 3 69");
   ChildProcess holder({"wine", e2e_settings().probe}, true);
   holder.write_line("hold-hotkey 6 69");
   ASSERT_EQ(holder.read_line(120000).value_or("error no answer"), "ok");
@@ -107,17 +114,18 @@ TEST_F(SettingsTest, KeysTakenOrTypingCharactersAreSaidAndNothingChanges) {
   EXPECT_EQ(status(), "Ctrl+Shift+E 已被其他程序占用，请换一个组合键。");
   struct Case {
     const char *keys;
+    const char *recorded;
     const char *said;
   } cases[] = {
-      {"ctrl+alt+q",
+      {"ctrl+alt+q", "ok 6 81",
        "Ctrl+Alt+Q 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 "
        "Win。"},
-      {"shift+a", "Shift+A 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 "
+      {"shift+a", "ok 1 65", "Shift+A 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 "
                   "Alt）或 Win。"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.keys);
-    press_in_field(c.keys);
+    press_in_field(c.keys, c.recorded);
     ASSERT_EQ(session.command("settings-ok"), "ok");
     EXPECT_EQ(session.command("settings-gone 1000"), "error settings stay");
     EXPECT_EQ(status(), c.said);
