@@ -226,11 +226,13 @@ void ConnectionGuard::release(Connection *connection) {
     current = nullptr;
 }
 
-void ConnectionGuard::set_deadline(Connection &connection, Clock::time_point deadline) {
+void ConnectionGuard::set_deadline(Connection &connection, Clock::time_point deadline,
+                                   bool answered) {
   std::lock_guard lock(mutex_);
   // While the server stops, a connection that has been answered is not
-  // kept alive for another request.
-  if (draining_ && deadline != Clock::time_point::max())
+  // kept alive for another request. One whose request is still being read
+  // keeps its deadline: cutting it now would lose the answer it is owed.
+  if (draining_ && answered)
     deadline = Clock::now();
   connection.deadline = deadline;
   changed_.notify_all();
@@ -251,7 +253,8 @@ void ConnectionGuard::answered() {
   if (!current)
     return;
   current->ready = Clock::now();
-  current->guard->set_deadline(*current, current->ready + current->guard->limits_.head_timeout);
+  current->guard->set_deadline(*current, current->ready + current->guard->limits_.head_timeout,
+                               true);
 }
 
 void ConnectionGuard::drop_waiting_connections() {

@@ -88,7 +88,9 @@ private:
   void admit(SSL *ssl);
   Connection *add_connection(std::intptr_t socket);
   void release(Connection *connection);
-  void set_deadline(Connection &connection, Clock::time_point deadline);
+  // `answered`: the connection now waits for a next request, which a
+  // stopping server does not take.
+  void set_deadline(Connection &connection, Clock::time_point deadline, bool answered = false);
   void drop_waiting_connections();
   void watch_deadlines();
 
