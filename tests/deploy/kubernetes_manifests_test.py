@@ -61,9 +61,22 @@ class KubernetesManifestsTest(unittest.TestCase):
         mounts = {m["name"]: m["mountPath"] for m in self.container["volumeMounts"]}
         volumes = {v["name"]: v for v in self.pod["volumes"]}
         self.assertEqual(str(key_file.parent), mounts["token-key"])
+        # The server refuses a key its group may read, and the secret's files
+        # are group-readable: the init container copies the key, mode 0400,
+        # from the secret into the folder the server reads it from.
+        copy = self.pod["initContainers"][0]
+        self.assertEqual(copy["image"], self.container["image"])
+        command = copy["command"]
+        self.assertEqual(command[:3], ["install", "-m", "0400"])
+        self.assertEqual(command[-1], str(key_file))
+        copy_mounts = {m["name"]: m["mountPath"] for m in copy["volumeMounts"]}
+        self.assertEqual(copy_mounts["token-key"], mounts["token-key"])
+        secret_source = pathlib.PurePosixPath(command[-2])
+        self.assertEqual(str(secret_source.parent), copy_mounts["token-key-secret"])
         secret = self.documents["Secret"]
-        self.assertEqual(volumes["token-key"]["secret"]["secretName"], secret["metadata"]["name"])
-        self.assertIn(key_file.name, secret["stringData"])
+        self.assertEqual(volumes["token-key-secret"]["secret"]["secretName"],
+                         secret["metadata"]["name"])
+        self.assertIn(secret_source.name, secret["stringData"])
 
     def test_stopping_outlasts_the_pause_and_the_autoscaler_targets_the_deployment(self):
         pause = int(self.container["lifecycle"]["preStop"]["exec"]["command"][-1])
