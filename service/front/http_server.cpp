@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <thread>
 
 #include "service/front/request_log.h"
 #include "service/platform/connection_socket.h"
@@ -298,10 +299,16 @@ int HttpServer::bind(const std::string &host, int port) {
 }
 
 bool HttpServer::run() {
-  return server_->listen_after_bind();
+  run_state_ = RunState::running;
+  bool served = stop_requested_ || server_->listen_after_bind();
+  run_state_ = RunState::ended;
+  return served;
 }
 
 void HttpServer::stop() {
+  stop_requested_ = true;
+  while (run_state_ == RunState::running && !server_->is_running())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_->stop();
 }
 

@@ -4,6 +4,7 @@
 // balancer that terminates TLS itself.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,12 @@ private:
   ConnectionGuard guard_;
   std::unique_ptr<httplib::Server> server_;
   std::function<std::intptr_t()> listening_socket_;
+  // The library's stop() does nothing until its loop runs: a stop that comes
+  // between run() and the loop's start waits for the loop (or finds run()
+  // gone), or the server would serve on with nobody to stop it.
+  std::atomic<bool> stop_requested_{false};
+  enum class RunState { not_started, running, ended };
+  std::atomic<RunState> run_state_{RunState::not_started};
 };
 
 } // namespace ocr_service

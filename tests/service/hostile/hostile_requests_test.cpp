@@ -238,9 +238,6 @@ TEST_P(GuardedConnectionTest, ConnectionsBeyondTheAddressCapAreClosedAndSlowHead
 }
 
 TEST_P(GuardedConnectionTest, TheBalancersAddressIsNotCapped) {
-  // This test stops answering now and then since a waiting connection is
-  // given a last chance when the server stops; the cause is not found yet.
-  GTEST_SKIP() << "hangs now and then; see the report of issue 27";
   server_.reset();
   ConnectionLimits uncapped = limits();
   uncapped.uncapped_addresses = {"127.0.0.1"};
