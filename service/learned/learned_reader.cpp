@@ -51,6 +51,10 @@ std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, st
   return reader;
 }
 
+bool LearnedReader::fits(const GreyImage &image) {
+  return std::max(image.width, image.height) <= 2 * kDetectorLongestSide;
+}
+
 std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
   if (image.empty())
     return {};

@@ -38,6 +38,10 @@ public:
   // is missing or does not load.
   static std::unique_ptr<LearnedReader> open(const LearnedFiles &files, std::string &error);
 
+  // Whether the detector sees this picture's text large enough: it reads a
+  // picture shrunk to fit its input, and past half size a screen's small
+  // text is lost (a 3840 px wide capture lost letters and split lines).
+  static bool fits(const GreyImage &image);
   std::vector<TextBox> find_text(const GreyImage &image);
   LearnedLine read_line(const GreyImage &image, const TextBox &box);
 
