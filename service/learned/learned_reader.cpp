@@ -43,6 +43,7 @@ std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, st
     return nullptr;
   std::unique_ptr<LearnedReader> reader(new LearnedReader);
   reader->keys_ = load_key_list(files.keys);
+  reader->known_.insert(reader->keys_.begin(), reader->keys_.end());
   reader->detector_ = OnnxSession::open(*runtime, files.detector, error);
   if (reader->detector_)
     reader->recognizer_ = OnnxSession::open(*runtime, files.recognizer, error);

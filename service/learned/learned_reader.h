@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "service/learned/line_recognition.h"
@@ -44,11 +45,15 @@ public:
   static bool fits(const GreyImage &image);
   std::vector<TextBox> find_text(const GreyImage &image);
   LearnedLine read_line(const GreyImage &image, const TextBox &box);
+  // Whether the recogniser can read this character (UTF-8) at all: its key
+  // list lacks some signs of screens (€, ©, £).
+  bool knows(const std::string &character) const { return known_.count(character) != 0; }
 
 private:
   LearnedReader() = default;
   std::unique_ptr<OnnxSession> detector_, recognizer_;
   std::vector<std::string> keys_;
+  std::unordered_set<std::string> known_;
   std::vector<float> output_;
   std::vector<std::int64_t> output_shape_;
 };

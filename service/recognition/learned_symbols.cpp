@@ -1,15 +1,53 @@
 #include "service/recognition/learned_symbols.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 #include <cstdlib>
+#include <string_view>
 
 namespace ocr_service {
 
 namespace {
 
-// Columns of the box that hold ink, and the height of the ink's rows. Ink is
-// anything clearly darker than the ground: the smoothed edges of thin strokes
-// count, or the gaps beside an "l" would look as wide as a space.
+// Which pixels of a box are text: the box's ground is the grey most of its
+// pixels are near, and anything clearly away from it towards the other end
+// is ink. The smoothed edges of thin strokes count, or the gaps beside an
+// "l" would look as wide as a space. A selection or a dark panel in a light
+// picture is light text on dark ground inside its box.
+struct InkTest {
+  int left = 0, top = 0, right = 0, bottom = 0; // the box within the picture
+  int threshold = 0;
+  bool light_text = false, usable = false; // false: too little contrast to tell
+  bool ink(int grey) const { return light_text ? grey > threshold : grey < threshold; }
+};
+
+InkTest ink_test(const GreyImage &image, const TextBox &box) {
+  InkTest test;
+  test.left = std::clamp(box.left, 0, image.width);
+  test.right = std::clamp(box.right, test.left, image.width);
+  test.top = std::clamp(box.top, 0, image.height);
+  test.bottom = std::clamp(box.bottom, test.top, image.height);
+  int darkest = 255, lightest = 0;
+  for (int y = test.top; y < test.bottom; ++y)
+    for (int x = test.left; x < test.right; ++x)
+      darkest = std::min<int>(darkest, image.at(x, y)),
+      lightest = std::max<int>(lightest, image.at(x, y));
+  if (lightest - darkest < 48)
+    return test;
+  int middle = (lightest + darkest) / 2;
+  long dark_pixels = 0, pixels = 0;
+  for (int y = test.top; y < test.bottom; ++y)
+    for (int x = test.left; x < test.right; ++x)
+      dark_pixels += image.at(x, y) < middle, ++pixels;
+  test.light_text = dark_pixels * 2 > pixels;
+  test.threshold =
+      test.light_text ? darkest + (lightest - darkest) / 4 : lightest - (lightest - darkest) / 4;
+  test.usable = true;
+  return test;
+}
+
+// Columns of the box that hold ink, and the height of the ink's rows.
 struct InkColumns {
   std::vector<bool> inked; // from box.left
   int height = 0;
@@ -17,22 +55,14 @@ struct InkColumns {
 
 InkColumns ink_columns(const GreyImage &image, const TextBox &box) {
   InkColumns ink;
-  int left = std::clamp(box.left, 0, image.width), right = std::clamp(box.right, left, image.width);
-  int top = std::clamp(box.top, 0, image.height),
-      bottom = std::clamp(box.bottom, top, image.height);
-  int darkest = 255, lightest = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      darkest = std::min<int>(darkest, image.at(x, y)),
-      lightest = std::max<int>(lightest, image.at(x, y));
-  if (lightest - darkest < 48)
+  InkTest test = ink_test(image, box);
+  if (!test.usable)
     return ink;
-  int threshold = lightest - (lightest - darkest) / 4;
   ink.inked.assign(static_cast<std::size_t>(box.right - box.left), false);
-  int first_row = bottom, last_row = top - 1;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) {
-      if (image.at(x, y) < threshold) {
+  int first_row = test.bottom, last_row = test.top - 1;
+  for (int y = test.top; y < test.bottom; ++y) {
+    for (int x = test.left; x < test.right; ++x) {
+      if (test.ink(image.at(x, y))) {
         ink.inked[static_cast<std::size_t>(x - box.left)] = true;
         first_row = std::min(first_row, y), last_row = std::max(last_row, y);
       }
@@ -41,6 +71,31 @@ InkColumns ink_columns(const GreyImage &image, const TextBox &box) {
   ink.height = std::max(0, last_row - first_row + 1);
   return ink;
 }
+
+} // namespace
+
+TextBox inked_part(const GreyImage &image, const TextBox &box) {
+  InkTest test = ink_test(image, box);
+  if (!test.usable)
+    return box;
+  TextBox ink{test.right, test.bottom, test.left, test.top, box.score};
+  for (int y = test.top; y < test.bottom; ++y) {
+    for (int x = test.left; x < test.right; ++x) {
+      if (test.ink(image.at(x, y))) {
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+      }
+    }
+  }
+  if (ink.right <= ink.left || ink.bottom <= ink.top)
+    return box;
+  // A pixel of margin, as the line finder leaves around its lines.
+  ink.left = std::max(test.left, ink.left - 1), ink.right = std::min(test.right, ink.right + 1);
+  ink.top = std::max(test.top, ink.top - 1), ink.bottom = std::min(test.bottom, ink.bottom + 1);
+  return ink;
+}
+
+namespace {
 
 // The longest run of empty columns between two picture columns.
 int widest_gap(const InkColumns &ink, int from, int to) {
@@ -66,6 +121,49 @@ int usual_gap(const std::vector<int> &gaps) {
   return sorted[sorted.size() / 2];
 }
 
+bool is_one_of(const std::string &text, std::string_view characters) {
+  return text.size() == 1 && characters.find(text[0]) != std::string_view::npos;
+}
+
+// Characters that sit close together unless a wide gap parts them: a mark
+// after a letter or digit ("end.", "Ctrl+,"), digits ("192.168.1.10" in a
+// font whose "1" leaves wide margins), and a letter or digit after a dot or
+// a sign ("config.json", "v2.1").
+bool tight_pair(const std::string &before, const std::string &after) {
+  const std::string_view alnum = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  if (is_one_of(after, ".,;:!?") && (is_one_of(before, alnum) || is_one_of(before, "+")))
+    return true;
+  if (is_one_of(before, "0123456789") && is_one_of(after, "0123456789"))
+    return true;
+  return is_one_of(before, ".") && is_one_of(after, "0123456789abcdefghijklmnopqrstuvwxyz");
+}
+
+bool is_ascii_alnum(const std::string &text) {
+  return text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]));
+}
+
+// The narrowest gap where the recogniser read a space itself. A space it
+// missed between two Latin words is about as wide; a narrower gap (beside
+// an "i" or "l" of a small font drawn without smoothing, at most three
+// fifths of it) is none.
+int narrowest_read_space(const LearnedLine &line, const std::vector<int> &gaps) {
+  int narrowest = INT_MAX;
+  std::size_t index = 0;
+  bool first = true, after_space = false;
+  for (const LearnedLine::Character &c : line.characters) {
+    if (c.text == " ") {
+      after_space = true;
+      continue;
+    }
+    if (!first && after_space)
+      narrowest = std::min(narrowest, gaps[index]);
+    if (!first)
+      ++index;
+    first = false, after_space = false;
+  }
+  return narrowest;
+}
+
 } // namespace
 
 std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage &image,
@@ -82,7 +180,7 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
       gaps.push_back(widest_gap(ink, middle(*before) - box.left, middle(c) - box.left));
     before = &c;
   }
-  int usual = usual_gap(gaps);
+  int usual = usual_gap(gaps), read_space = narrowest_read_space(line, gaps);
   std::size_t gap_index = 0;
   const LearnedLine::Character *previous = nullptr;
   bool after_space = false;
@@ -96,7 +194,10 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     symbol.left = c.left, symbol.right = c.right, symbol.top = box.top, symbol.bottom = box.bottom;
     symbol.confidence = c.confidence * 100;
     int gap = previous ? gaps[gap_index++] : 0;
-    bool apart = previous && ink.height > 0 && gap * 4 >= ink.height && gap * 2 >= usual * 3;
+    bool latin_pair = previous && is_ascii_alnum(previous->text) && is_ascii_alnum(c.text);
+    bool apart = previous && ink.height > 0 && gap * 4 >= ink.height && gap * 2 >= usual * 3 &&
+                 (!tight_pair(previous->text, c.text) || gap * 2 >= ink.height) &&
+                 (!latin_pair || read_space == INT_MAX || gap * 5 >= read_space * 3);
     symbol.starts_word = symbols.empty() || after_space || apart;
     after_space = false;
     previous = &c;
@@ -162,6 +263,119 @@ bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
   symbols.erase(symbols.begin());
   symbols.front().starts_word = true;
   return true;
+}
+
+bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                          const std::function<bool(const std::string &)> &unreadable, float sure) {
+  bool put = false;
+  for (const ReadSymbol &sign : other) {
+    if (sign.confidence < sure || sign.text.empty() || !unreadable(sign.text))
+      continue;
+    // What the recogniser read where the sign stands ("@" for "©", "TM" for
+    // "™") gives way to it.
+    auto inside = [&sign](const ReadSymbol &s) {
+      int middle = (s.left + s.right) / 2;
+      bool digit = s.text.size() == 1 && std::isdigit(static_cast<unsigned char>(s.text[0]));
+      return middle >= sign.left && middle < sign.right && !digit;
+    };
+    auto first = std::find_if(symbols.begin(), symbols.end(), inside);
+    bool replaces = first != symbols.end();
+    bool starts_word = replaces && first->starts_word;
+    symbols.erase(std::remove_if(symbols.begin(), symbols.end(), inside), symbols.end());
+    int centre = (sign.left + sign.right) / 2;
+    auto next = std::find_if(symbols.begin(), symbols.end(), [centre](const ReadSymbol &s) {
+      return (s.left + s.right) / 2 > centre;
+    });
+    // A sign put into a gap joins the nearer of its neighbours: "€9735",
+    // "Brand®"; its own box is the true one, the recogniser's are rough.
+    if (!replaces) {
+      auto previous = next == symbols.begin() ? symbols.end() : next - 1;
+      int before = previous == symbols.end() ? INT_MAX : sign.left - previous->right;
+      int after = next == symbols.end() ? INT_MAX : next->left - sign.right;
+      if (after < before) {
+        starts_word = next->starts_word;
+        next->starts_word = false;
+      }
+    }
+    ReadSymbol placed = sign;
+    placed.starts_word = starts_word || symbols.empty();
+    symbols.insert(next, placed);
+    put = true;
+  }
+  return put;
+}
+
+namespace {
+
+// Each single swap of a look-alike: "1" and "i" for "l", "l" for "i" or "I",
+// "0" for "o" or "O".
+std::vector<std::string> lookalike_spellings(const std::string &word) {
+  std::vector<std::string> spellings;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    std::string swaps;
+    switch (word[i]) {
+    case '1':
+    case 'i':
+      swaps = "l";
+      break;
+    case 'l':
+      swaps = "iI";
+      break;
+    case 'I':
+      swaps = "l";
+      break;
+    case '0':
+      swaps = "oO";
+      break;
+    default:
+      break;
+    }
+    for (char swap : swaps) {
+      std::string spelling = word;
+      spelling[i] = swap;
+      spellings.push_back(spelling);
+    }
+  }
+  return spellings;
+}
+
+bool mostly_letters(const std::string &word) {
+  int letters = 0;
+  for (char c : word)
+    letters += std::isalpha(static_cast<unsigned char>(c)) != 0;
+  return letters * 4 >= static_cast<int>(word.size()) * 3;
+}
+
+} // namespace
+
+bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
+                            const std::function<bool(const std::string &)> &is_word) {
+  bool mended = false;
+  for (std::size_t start = 0; start < symbols.size();) {
+    std::size_t end = start;
+    std::string word;
+    while (end < symbols.size() && is_ascii_alnum(symbols[end].text) &&
+           (end == start || !symbols[end].starts_word))
+      word += symbols[end++].text;
+    if (end == start) {
+      ++start;
+      continue;
+    }
+    bool bounded =
+        end == symbols.size() || !is_ascii_alnum(symbols[end].text) || symbols[end].starts_word;
+    if (bounded && word.size() >= 3 && mostly_letters(word) && !is_word(word)) {
+      for (const std::string &spelling : lookalike_spellings(word)) {
+        if (!is_word(spelling))
+          continue;
+        for (std::size_t i = 0; i < word.size(); ++i)
+          symbols[start + i].text = std::string(1, spelling[i]);
+        mended = true;
+        break;
+      }
+    }
+    start = end;
+  }
+  return mended;
 }
 
 } // namespace ocr_service

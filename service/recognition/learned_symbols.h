@@ -3,6 +3,8 @@
 // a space between two characters.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "service/learned/learned_reader.h"
@@ -21,6 +23,11 @@ namespace ocr_service {
 std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage &image,
                                         const TextBox &box);
 
+// The part of `box` that holds the ink of dark text on a light ground, with
+// a pixel of margin: the detector's boxes reach past the text by a share of
+// its height, and Tesseract reads a line brought to its own height.
+TextBox inked_part(const GreyImage &image, const TextBox &box);
+
 // The line finder paints over icons, frames and rules (`cleaned` is the
 // picture after it, `image` before); the recogniser reads an icon before a
 // line as a character (口, 日, D). A line's first symbol whose ink the finder
@@ -28,5 +35,21 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
 // a line that is nothing but such a symbol. True when one was.
 bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
                        const GreyImage &cleaned);
+
+// The recogniser reads "l" as "1" or "i" and back in small Latin text drawn
+// without smoothing ("Fai1ed", "chiid", "1ong"): a word of three or more
+// characters, mostly letters, that `is_word` does not know is spelt with
+// one look-alike swapped when that makes a word it knows. True when one was.
+bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
+                            const std::function<bool(const std::string &)> &is_word);
+
+// Signs the learned recogniser cannot read (its key list lacks €, © and £)
+// or often misreads (®, ™), read by another model in the same line: each
+// one the other model is sure of (`sure`, 0-100) replaces what the
+// recogniser read where it stands ("@" for "©", "TM" for "™"), or goes into
+// the gap it stands in, taking over the start of the word it joins ("单价
+// 9735" and a "€" before the "9" make "单价 €9735"). True when one was put.
+bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                          const std::function<bool(const std::string &)> &unreadable, float sure);
 
 } // namespace ocr_service

@@ -174,6 +174,116 @@ void mend_celsius(std::u32string &text) {
   }
 }
 
+// A degree sign read before "℃", which already holds one ("-1°℃").
+void mend_degree_before_celsius(std::u32string &text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] == U'°' && at(text, skip_spaces(text, i + 1)) == U'℃')
+      text.erase(i, skip_spaces(text, i + 1) - i);
+  }
+}
+
+// The names of keys in a menu's shortcuts ("Ctrl+Alt+T"), where "l" and "1",
+// "I" and "l", "O" and "0" look alike in the small fonts of menus.
+char32_t key_name_form(char32_t c) {
+  if (c == U'1' || c == U'I' || c == U'l' || c == U'|' || c == U'i')
+    return U'l';
+  if (c == U'0' || c == U'O' || c == U'o')
+    return U'o';
+  return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c;
+}
+
+std::optional<std::u32string> key_name_like(const std::u32string &word) {
+  static const std::u32string names[] = {U"Ctrl",  U"Alt",  U"Shift", U"Del",      U"Esc",
+                                         U"Tab",   U"Home", U"End",   U"Ins",      U"Enter",
+                                         U"Space", U"PgUp", U"PgDn",  U"Backspace"};
+  for (const std::u32string &name : names) {
+    if (name.size() != word.size())
+      continue;
+    bool same = true;
+    for (std::size_t k = 0; k < name.size() && same; ++k)
+      same = key_name_form(name[k]) == key_name_form(word[k]);
+    if (same)
+      return name;
+  }
+  return std::nullopt;
+}
+
+bool is_key_name_character(char32_t c) {
+  return is_ascii_letter(c) || is_ascii_digit(c) || c == U'|';
+}
+
+// A word joined to a shortcut's "+" that reads as a key name is that key
+// ("Ctr1+P", "A1t+F4"), and so is such a word read in two ("Ctr 1+A").
+void mend_key_names(std::u32string &text) {
+  std::size_t previous_start = std::u32string::npos, previous_end = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    if (!is_key_name_character(text[start])) {
+      ++start;
+      continue;
+    }
+    std::size_t end = start;
+    while (end < text.size() && is_key_name_character(text[end]))
+      ++end;
+    if (end < text.size() && text[end] == U'+') {
+      std::size_t from = start;
+      auto name = key_name_like(text.substr(start, end - start));
+      if (!name && previous_start != std::u32string::npos && previous_end + 1 == start &&
+          text[previous_end] == U' ') {
+        std::u32string joined = text.substr(previous_start, start - 1 - previous_start) +
+                                text.substr(start, end - start);
+        name = key_name_like(joined);
+        from = previous_start;
+      }
+      if (name) {
+        text.replace(from, end - from, *name);
+        end = from + name->size();
+        start = from;
+      }
+    }
+    previous_start = start, previous_end = end;
+    start = end;
+  }
+}
+
+// A menu item's access key in brackets after Chinese is a letter: "(0)" is
+// "(O)".
+void mend_access_key(std::u32string &text) {
+  for (std::size_t i = 1; i + 2 < text.size(); ++i) {
+    bool opens = text[i] == U'(' || text[i] == U'（';
+    bool closes = text[i + 2] == U')' || text[i + 2] == U'）';
+    std::size_t before = text[i - 1] == U' ' && i >= 2 ? i - 2 : i - 1;
+    if (opens && closes && text[i + 1] == U'0' && is_han(text[before]))
+      text[i + 1] = U'O';
+  }
+}
+
+// A menu item's trailing ellipsis ("Save As...", "管理自定义大小...") read as two
+// dots; two dots between digits ("1..10") are a range.
+void mend_ellipsis(std::u32string &text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != U'.' || text[i + 1] != U'.' || (i > 0 && text[i - 1] == U'.'))
+      continue;
+    char32_t after = at(text, i + 2);
+    if (after == U'.' || is_ascii_digit(after) || is_ascii_letter(after) || i == 0)
+      continue;
+    text.insert(i, 1, U'.');
+    i += 2;
+  }
+}
+
+// A text cursor in a field, read as a bar between two Chinese characters.
+void drop_caret(std::u32string &text) {
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    std::size_t after = skip_spaces(text, i + 1);
+    if (text[i] == U'|' && is_han(text[i - 1 - (text[i - 1] == U' ' && i >= 2)]) &&
+        is_han(at(text, after))) {
+      std::size_t from = text[i - 1] == U' ' ? i - 1 : i;
+      text.erase(from, after - from);
+      i = from;
+    }
+  }
+}
+
 // The signs that make "a ? b = c" right.
 struct FittingSigns {
   bool plus, minus, times, divide;
@@ -346,6 +456,15 @@ void mend_letter_case(std::u32string &text) {
         text[i] = static_cast<char32_t>(text[i] - U'a' + U'A');
     }
   }
+  // The letter key of a shortcut is written as a capital: "Ctrl+x" is "Ctrl+X".
+  for (std::u32string key : {U"Ctrl+", U"Alt+", U"Shift+"}) {
+    for (std::size_t i = text.find(key); i != std::u32string::npos; i = text.find(key, i + 1)) {
+      std::size_t letter = i + key.size();
+      char32_t c = at(text, letter);
+      if (c >= U'a' && c <= U'z' && !is_ascii_letter(at(text, letter + 1)))
+        text[letter] = c - U'a' + U'A';
+    }
+  }
 }
 
 } // namespace
@@ -376,7 +495,12 @@ std::string mend_symbols(std::string_view line) {
   mend_open_parenthesis(text);
   mend_version_commas(text);
   mend_letter_case(text);
+  mend_degree_before_celsius(text);
+  mend_key_names(text);
+  mend_ellipsis(text);
   if (chinese) {
+    drop_caret(text);
+    mend_access_key(text);
     mend_celsius(text);
     mend_euro(text);
     mend_times(text);

@@ -203,6 +203,13 @@ std::string finish(const std::string &text, float confidence, bool chinese) {
   return cleaned.empty() ? std::string() : cleaned.front();
 }
 
+// A line the learned recogniser read: its punctuation is kept as read.
+std::string finish_learned(const std::string &text, float confidence) {
+  if (is_noise_line(text, confidence))
+    return {};
+  return clean_learned_line(mend_symbols(text));
+}
+
 // The single-line mode finds the line's characters first and now and then
 // finds none in a short cell of two Chinese characters; the raw mode then
 // reads the whole cut as it is.
@@ -295,6 +302,22 @@ float mean_confidence(const std::vector<ReadSymbol> &symbols, float otherwise) {
   for (const ReadSymbol &s : symbols)
     sum += s.confidence;
   return static_cast<float>(sum / symbols.size());
+}
+
+constexpr float kUnsureLatinConfidence = 90;
+
+bool has_digit(const std::vector<ReadSymbol> &symbols) {
+  return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+    return s.text.size() == 1 && s.text[0] >= '0' && s.text[0] <= '9';
+  });
+}
+
+// A Latin letter or sign the recogniser is unsure of: where "®" and "™"
+// come out as "?" or "TM".
+bool has_unsure_latin(const std::vector<ReadSymbol> &symbols) {
+  return std::any_of(symbols.begin(), symbols.end(), [](const ReadSymbol &s) {
+    return s.text.size() == 1 && s.confidence < kUnsureLatinConfidence;
+  });
 }
 
 bool has_latin_letter(const std::vector<ReadSymbol> &symbols) {
@@ -492,6 +515,22 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
   return lines;
 }
 
+// The learned recogniser's key list lacks some signs of prices and notices
+// (€ £ ©) and reads the line without them; the accurate endpoint has the
+// Tesseract models read a line with digits too, for those signs alone (its
+// reading of the rest is worse on screens).
+void TesseractEngine::add_unreadable_signs(const GreyImage &cleaned, const TextBox &box,
+                                           std::vector<ReadSymbol> &symbols) {
+  TextBox ink = inked_part(cleaned, box);
+  TextLineBox cell;
+  cell.left = ink.left, cell.top = ink.top, cell.right = ink.right, cell.bottom = ink.bottom;
+  CellReading other = read_cell(cleaned, cell, true, true);
+  auto unreadable = [this](const std::string &c) {
+    return !learned_->knows(c) || c == "®" || c == "™";
+  };
+  put_unreadable_signs(symbols, other.symbols, unreadable, kSureSignConfidence);
+}
+
 // The learned detector's boxes are the lines: it finds text inside frames and
 // cells and on panels of either polarity, and leaves the frames out. Its
 // recogniser reads every line: it reads Latin words among Chinese, and
@@ -499,16 +538,24 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
 // lines by Tesseract lost a point of character error rate on buttons). The
 // line finder's cleaned picture only says which ink was an icon.
 std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
-                                                      const GreyImage &cleaned) {
+                                                      const GreyImage &cleaned, bool accurate) {
   std::vector<ResultLine> lines;
   for (const TextBox &box : learned_->find_text(image)) {
     check_job_deadline();
     LearnedLine read = learned_->read_line(image, box);
     std::vector<ReadSymbol> symbols = learned_symbols(read, image, box);
     drop_painted_over(symbols, image, cleaned);
+    mend_lookalike_letters(symbols, [this](const std::string &word) {
+      std::string lower = word;
+      for (char &c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return english_->IsValidWord(word.c_str()) != 0 || english_->IsValidWord(lower.c_str()) != 0;
+    });
+    if (accurate && (has_digit(symbols) || has_unsure_latin(symbols)))
+      add_unreadable_signs(cleaned, box, symbols);
     ResultLine line;
     line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
-    line.text = finish(text_of(symbols), read.confidence * 100, true);
+    line.text = finish_learned(text_of(symbols), read.confidence * 100);
     line.confidence = mean_confidence(symbols, 0);
     line.chars = characters_of(line, symbols);
     lines.push_back(std::move(line));
@@ -548,7 +595,7 @@ TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
   LineLayout layout = find_lines(cleaned);
   std::optional<std::vector<ResultLine>> lines;
   if (learned_ && chinese && LearnedReader::fits(image))
-    lines = read_learned(image, cleaned);
+    lines = read_learned(image, cleaned, accurate);
   else if (layout.sure)
     lines = read_each_line(cleaned, layout, accurate, chinese);
   else

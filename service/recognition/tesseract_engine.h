@@ -49,7 +49,10 @@ private:
                         bool chinese);
   std::vector<ResultLine> read_each_line(const GreyImage &image, const LineLayout &layout,
                                          bool accurate, bool chinese);
-  std::vector<ResultLine> read_learned(const GreyImage &image, const GreyImage &cleaned);
+  std::vector<ResultLine> read_learned(const GreyImage &image, const GreyImage &cleaned,
+                                       bool accurate);
+  void add_unreadable_signs(const GreyImage &cleaned, const TextBox &box,
+                            std::vector<ReadSymbol> &symbols);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
 
   // The picture read as it stands: its lines in reading order, whether the
@@ -82,6 +85,9 @@ private:
   // too; above it the two agree nearly always and the second reading would
   // only cost time.
   static constexpr float kSecondOpinionConfidence = 85;
+  // A sign the learned recogniser cannot read is taken from the Tesseract
+  // models' reading of its line when they are this sure of it.
+  static constexpr float kSureSignConfidence = 90;
   // A turned picture's reading is taken over the one as it stands when it
   // is surer by this much.
   static constexpr float kTurnMargin = 1;

@@ -131,6 +131,36 @@ void mend_parentheses(std::u32string &text) {
   }
 }
 
+bool has_han_between(const std::u32string &text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (is_han(text[i]))
+      return true;
+  }
+  return false;
+}
+
+// The recogniser reads a full-width parenthesis as ASCII now and then, but
+// not the room the full-width one leaves: a pair set apart from the Chinese
+// before it ("请求超时 (30 秒)") and holding Chinese is full-width, while a
+// menu's "打印(P)" and "长边(标准)" touch the word before. So is a pair read
+// half one width, half the other ("（30秒)").
+void match_parenthesis_widths(std::u32string &text) {
+  std::vector<std::size_t> open;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'(' || text[i] == U'（') {
+      open.push_back(i);
+    } else if ((text[i] == U')' || text[i] == U'）') && !open.empty()) {
+      std::size_t start = open.back();
+      open.pop_back();
+      bool mixed = (text[start] == U'（') != (text[i] == U'）');
+      bool set_apart = start >= 2 && is_space(text[start - 1]) && is_han(text[start - 2]) &&
+                       has_han_between(text, start, i);
+      if (mixed || set_apart)
+        text[start] = U'（', text[i] = U'）';
+    }
+  }
+}
+
 std::u32string remove_spaces(const std::u32string &text) {
   std::u32string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -164,6 +194,13 @@ std::string_view trim(std::string_view text) {
 
 std::string clean_chinese_line(std::string_view line) {
   std::u32string text = convert_punctuation(utf8_to_u32(trim(line)));
+  mend_parentheses(text);
+  return u32_to_utf8(remove_spaces(text));
+}
+
+std::string clean_learned_line(std::string_view line) {
+  std::u32string text = utf8_to_u32(trim(line));
+  match_parenthesis_widths(text);
   mend_parentheses(text);
   return u32_to_utf8(remove_spaces(text));
 }

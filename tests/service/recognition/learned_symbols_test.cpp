@@ -46,6 +46,26 @@ TEST(LearnedSymbolsTest, WordsStartWhereThePictureShowsASpace) {
        {14, 3, 3, 10},
        "mild"},
       {"a wide letter is not a space", "mom", {10, 26, 38}, {14, 10, 14}, "mom"},
+      {"no space around a file name's dot",
+       "abc.de",
+       {10, 22, 34, 52, 63, 75},
+       {10, 10, 10, 3, 10, 10},
+       "abc.de"},
+      {"a capital after a dot starts a sentence",
+       "abc.De",
+       {10, 22, 34, 52, 63, 75},
+       {10, 10, 10, 3, 10, 10},
+       "abc. De"},
+      {"digits a third of the height apart are one number",
+       "ab1234",
+       {10, 22, 34, 46, 64, 76},
+       {10, 10, 10, 10, 10, 10},
+       "ab1234"},
+      {"digits half the height apart are two",
+       "ab1234",
+       {10, 22, 34, 46, 66, 78},
+       {10, 10, 10, 10, 10, 10},
+       "ab12 34"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,10 +74,68 @@ TEST(LearnedSymbolsTest, WordsStartWhereThePictureShowsASpace) {
   }
 }
 
+// A selection or a dark panel: light letters on a dark ground inside the
+// box, in a picture that is otherwise dark text on light.
+TEST(LearnedSymbolsTest, LightTextOnADarkGroundHasItsSpacesFound) {
+  DrawnLine line = drawn("Saveas", {10, 22, 34, 46, 68, 80}, {10, 10, 10, 10, 10, 10});
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 400; ++x)
+      line.image.at(x, y) = line.image.at(x, y) == 20 ? 235 : 40;
+  EXPECT_EQ(text_of(learned_symbols(line.line, line.image, line.box)), "Save as");
+  TextBox ink = inked_part(line.image, line.box);
+  EXPECT_EQ(ink.left, 9);
+  EXPECT_EQ(ink.right, 91);
+  EXPECT_EQ(ink.top, 4);
+  EXPECT_EQ(ink.bottom, 26);
+}
+
+// The euro sign is not in the recogniser's key list: the line "单价 €9735"
+// reads "单价 9735", and the sign comes from the other model's reading.
+TEST(LearnedSymbolsTest, SignsTheRecogniserCannotReadComeFromTheOtherReading) {
+  auto symbol = [](const char *text, int left, bool starts_word, float confidence) {
+    ReadSymbol s;
+    s.text = text, s.left = left, s.right = left + 10, s.starts_word = starts_word;
+    s.confidence = confidence;
+    return s;
+  };
+  std::vector<ReadSymbol> line = {symbol("价", 0, true, 99), symbol("9", 30, true, 99),
+                                  symbol("7", 40, false, 99)};
+  std::vector<ReadSymbol> other = {symbol("价", 0, true, 95), symbol("€", 18, true, 96),
+                                   symbol("£", 52, false, 40), symbol("9", 30, false, 97)};
+  auto unreadable = [](const std::string &c) { return c == "€" || c == "£"; };
+  auto unreadable2 = [](const std::string &c) { return c == "©" || c == "™"; };
+  EXPECT_TRUE(put_unreadable_signs(line, other, unreadable, 90));
+  EXPECT_EQ(text_of(line), "价 €97"); // the unsure pound sign stays out
+  std::vector<ReadSymbol> copyright = {symbol("@", 0, true, 80), symbol("2", 14, true, 99)};
+  EXPECT_TRUE(put_unreadable_signs(copyright, {symbol("©", 1, true, 95)}, unreadable2, 90));
+  EXPECT_EQ(text_of(copyright), "© 2"); // a mark read in its place gives way
+  std::vector<ReadSymbol> mark = {symbol("o", 0, false, 99), symbol("T", 12, false, 70),
+                                  symbol("M", 16, false, 60), symbol("9", 40, true, 99)};
+  EXPECT_TRUE(put_unreadable_signs(mark, {symbol("™", 12, false, 96)}, unreadable2, 90));
+  EXPECT_EQ(text_of(mark), "o™ 9"); // both letters read for the sign go
+  std::vector<ReadSymbol> none = {symbol("9", 30, true, 99)};
+  EXPECT_FALSE(put_unreadable_signs(none, {symbol("x", 10, true, 99)}, unreadable, 90));
+}
+
 TEST(LearnedSymbolsTest, ASpaceTheRecogniserReadStartsAWord) {
   DrawnLine line = drawn("ab", {10, 22}, {10, 10});
   line.line.characters.insert(line.line.characters.begin() + 1, {" ", 20, 22, 0.8f});
   EXPECT_EQ(text_of(learned_symbols(line.line, line.image, line.box)), "a b");
+}
+
+// Where the recogniser read a space itself, its width says how wide the
+// line's spaces are: a Latin gap much narrower is inside a word ("Fa iled"
+// in a small font drawn without smoothing), one as wide is a space it
+// missed.
+TEST(LearnedSymbolsTest, ASpaceReadGaugesTheGapsBetweenLatinLetters) {
+  //                          a   b   c  |sp|  d   e  f   g
+  DrawnLine line = drawn("abcdefg", {10, 22, 34, 56, 68, 84, 96}, {10, 10, 10, 10, 10, 10, 10});
+  line.line.characters.insert(line.line.characters.begin() + 3, {" ", 44, 56, 0.8f});
+  // The gap c-d (12 px) has a space read; e-f (6 px) is half as wide: one word.
+  EXPECT_EQ(text_of(learned_symbols(line.line, line.image, line.box)), "abc defg");
+  line = drawn("abcdefg", {10, 22, 34, 56, 68, 90, 102}, {10, 10, 10, 10, 10, 10, 10});
+  line.line.characters.insert(line.line.characters.begin() + 3, {" ", 44, 56, 0.8f});
+  EXPECT_EQ(text_of(learned_symbols(line.line, line.image, line.box)), "abc de fg");
 }
 
 TEST(LearnedSymbolsTest, SymbolsTakeTheBoxRowsAndPercentConfidence) {
@@ -70,6 +148,37 @@ TEST(LearnedSymbolsTest, SymbolsTakeTheBoxRowsAndPercentConfidence) {
   EXPECT_EQ(symbols[1].top, 3);
   EXPECT_EQ(symbols[1].bottom, 27);
   EXPECT_FLOAT_EQ(symbols[1].confidence, 90.0f);
+}
+
+TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
+  auto is_word = [](const std::string &w) {
+    return w == "Failed" || w == "child" || w == "long" || w == "to" || w == "Icelandic";
+  };
+  struct Case {
+    const char *read, *mended;
+  } cases[] = {
+      {"Fai1ed to", "Failed to"}, {"chiid", "child"},         {"1ong", "long"},
+      {"lcelandic", "Icelandic"}, {"sda1", "sda1"},           {"v1.2", "v1.2"},
+      {"Fai1ed2", "Fai1ed2"},     {"1ong-term", "long-term"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    std::vector<ReadSymbol> symbols;
+    bool word_start = true;
+    for (const char *p = c.read; *p; ++p) {
+      if (*p == ' ') {
+        word_start = true;
+        continue;
+      }
+      ReadSymbol s;
+      s.text = std::string(1, *p);
+      s.starts_word = word_start;
+      word_start = false;
+      symbols.push_back(s);
+    }
+    mend_lookalike_letters(symbols, is_word);
+    EXPECT_EQ(text_of(symbols), c.mended);
+  }
 }
 
 } // namespace

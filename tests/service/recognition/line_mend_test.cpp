@@ -94,6 +94,37 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"v2,3,1", "v2.3.1"},
       {"1,299,000", "1,299,000"},
       {"2,048 and 1,024", "2,048 and 1,024"},
+      // A degree sign read before a Celsius sign.
+      {"温度 -1°℃ ~ 35° ℃", "温度 -1℃ ~ 35℃"},
+      {"角度 30°", "角度 30°"},
+      // Key names in shortcuts, where l, 1 and I, O and 0 look alike.
+      {"Ctr1+P", "Ctrl+P"},
+      {"斐济 Ctr 1+A1t+T", "斐济 Ctrl+Alt+T"},
+      {"Ctrl+AIt+T", "Ctrl+Alt+T"},
+      {"Shift+De1", "Shift+De1"}, // the last key is not joined to a "+"
+      {"De1+Ctrl", "Del+Ctrl"},
+      {"sda1+2", "sda1+2"},
+      {"Use Ctr1+C", "Use Ctrl+C"},
+      {"Total 1+1", "Total 1+1"},
+      // A menu item's access key after Chinese is a letter.
+      {"特林吉特语(0)", "特林吉特语(O)"},
+      {"利夸拉（0）", "利夸拉（O）"},
+      {"数量(0)件", "数量(O)件"},
+      {"Count (0)", "Count (0)"},
+      {"特林吉特语 (0)", "特林吉特语 (O)"},
+      {"Request canceled Ctrl+x", "Request canceled Ctrl+X"},
+      {"Ctrl+xy", "Ctrl+xy"},
+      // A trailing ellipsis read as two dots; a range stays.
+      {"NAME..", "NAME..."},
+      {"Buffering.. done", "Buffering... done"},
+      {"管理自定义大小..", "管理自定义大小..."},
+      {"1..10", "1..10"},
+      {"a..b", "a..b"},
+      {"正在加载...", "正在加载..."},
+      // A text cursor between Chinese characters.
+      {"无法更新索引 |缓存 Firefox", "无法更新索引缓存 Firefox"},
+      {"索引|缓存", "索引缓存"},
+      {"A | B", "A | B"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.read);

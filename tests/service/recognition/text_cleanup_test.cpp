@@ -43,6 +43,31 @@ TEST(TextCleanupTest, ChineseLines) {
   }
 }
 
+// The learned recogniser tells full-width marks from ASCII ones: a menu's
+// "删除线(S)" keeps its ASCII brackets, a label its ASCII colon.
+TEST(TextCleanupTest, LearnedLinesKeepTheirMarks) {
+  struct Case {
+    const char *read, *cleaned;
+  } cases[] = {
+      {"删除线(S)", "删除线(S)"},
+      {"其它选项:", "其它选项:"},
+      {"用户\"README\"已存在", "用户\"README\"已存在"},
+      {"请求超时（30 秒)", "请求超时（30 秒）"}, // a pair read half and half
+      {"请求超时(30 秒）", "请求超时（30 秒）"},
+      {"HTTP 请求超时 (30 秒)", "HTTP 请求超时（30 秒）"}, // set apart: full-width
+      {"长边(标准)", "长边(标准)"},
+      {"processing en_US (张三8676)", "processing en_US (张三8676)"},
+      {"文件 (a.txt)", "文件 (a.txt)"},
+      {"请求超时〈30 秒）", "请求超时（30 秒）"},
+      {"文 件 已 保 存 ， 好", "文件已保存，好"},
+      {"  OK  ", "OK"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    EXPECT_EQ(clean_learned_line(c.read), c.cleaned);
+  }
+}
+
 TEST(TextCleanupTest, LinesAreTrimmedAndEmptyOnesDropped) {
   std::vector<std::string> read = {"第 一 行\n", "   ", "", "Second line . \n", "\n"};
   EXPECT_EQ(clean_lines(read, true), (std::vector<std::string>{"第一行", "Second line ."}));
