@@ -272,6 +272,19 @@ def picture_case(program, port, name, picture, extra=()):
               f"peak {idle:.0f} -> {peak:.0f} MB (+{peak - idle:.0f}), resident after "
               f"{resident:.0f} MB; then healthz {health} in {health_seconds:.3f} s, "
               f"a text line {normal} in {normal_seconds:.2f} s", flush=True)
+        if "lines" not in normal:
+            print(f"    the worker read a text line again {worker_free_after(port, access):.0f} s "
+                  "after the picture was answered", flush=True)
+
+
+def worker_free_after(port, access):
+    """Seconds until a text line is read again, asking again each time the
+    answer is an error."""
+    start = time.monotonic()
+    while True:
+        answer, _ = exchange(port, recognition(access, normal_picture()))
+        if "lines" in answer or time.monotonic() - start > 1800:
+            return time.monotonic() - start
 
 
 PICTURE_CASES = [
