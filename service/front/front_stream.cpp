@@ -46,7 +46,10 @@ HeadRead FrontStream::scan_head() {
     scan_offset_ = newline + 1;
     if (empty_line) {
       head_end_ = scan_offset_;
-      return HeadRead::ready;
+      // A head that arrived whole in one read is held to the same size as
+      // one still arriving.
+      return head_end_ - read_offset_ > limits_.max_head_bytes ? HeadRead::head_too_large
+                                                               : HeadRead::ready;
     }
     if (++head_lines_ > limits_.max_header_lines + 1)
       return HeadRead::head_too_large;

@@ -78,6 +78,9 @@ ErrorCode OcrService::check_token(const Fields &fields) const {
 
 std::variant<ErrorCode, OcrService::Request>
 OcrService::read_request(Endpoint endpoint, std::string_view query, std::string_view body) {
+  // The token cannot be judged from the query alone: one in the body counts
+  // before it, so a request with a bad token in its query may still carry a
+  // good one. Counting the fields first is what keeps this cheap.
   auto body_fields = parse_form_bounded(body, kMaxFormFields);
   auto query_fields = parse_form_bounded(query, kMaxFormFields);
   if (!body_fields || !query_fields)

@@ -75,16 +75,39 @@ void WorkerPool::shut_down() {
   waiting_.clear();
 }
 
+// Queued jobs whose time is up have had their answer; they hold no place.
+void WorkerPool::drop_late_jobs() {
+  auto now = JobClock::now();
+  for (auto task = waiting_.begin(); task != waiting_.end();) {
+    if (task->job.deadline > now) {
+      ++task;
+      continue;
+    }
+    task->done.set_value({ErrorCode::internal, {}});
+    task = waiting_.erase(task);
+  }
+}
+
 std::optional<RecognitionOutcome> WorkerPool::run(RecognitionJob job) {
   std::future<RecognitionOutcome> outcome;
+  JobClock::time_point deadline = job.deadline;
   {
     std::lock_guard lock(mutex_);
+    drop_late_jobs();
     if (stopping_ || static_cast<int>(waiting_.size()) >= idle_ + capacity_)
       return std::nullopt;
     waiting_.push_back(Task{std::move(job), {}});
     outcome = waiting_.back().done.get_future();
   }
   wake_.notify_one();
+  // An engine stops at its deadline between its steps, but not inside a
+  // step it cannot leave (Tesseract reading one very long line of noise
+  // can take minutes). The client is answered when its time is up all the
+  // same, whether its job runs or waits behind such a one; the worker takes
+  // the next job once it is free.
+  if (deadline != JobClock::time_point::max() &&
+      outcome.wait_until(deadline + kLateAnswerGrace) == std::future_status::timeout)
+    return RecognitionOutcome{ErrorCode::internal, {}};
   return outcome.get();
 }
 

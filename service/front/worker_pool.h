@@ -2,6 +2,7 @@
 // made once when the pool starts, fed from a bounded queue.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -35,6 +36,11 @@ private:
 
   void work(Engine &engine);
   void shut_down();
+  void drop_late_jobs(); // with mutex_ held
+
+  // How long past its deadline a job may take to stop by itself before its
+  // client is answered without it.
+  static constexpr std::chrono::milliseconds kLateAnswerGrace{1000};
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -371,5 +371,37 @@ TEST(ClusterTest, WhenEveryInstanceIsFullTheClientGetsErrorEighteen) {
             << " answered error 18\n";
 }
 
+// A request that ends every instance it reaches (as a picture made to crash
+// the server would) is tried on two instances, not handed round the whole
+// pool; the instances it ended come back and serve.
+TEST(ClusterTest, ARequestThatKillsItsInstanceReachesTwoAtMost) {
+  constexpr int kFatalWidth = 666;
+  setenv("LUMISCRIBE_ECHO_FATAL_WIDTH", std::to_string(kFatalWidth).c_str(), 1);
+  Cluster cluster(3);
+  unsetenv("LUMISCRIBE_ECHO_FATAL_WIDTH");
+  ASSERT_TRUE(cluster.started()) << cluster.output();
+  auto client = through_nginx(cluster);
+  std::string token = token_from(*client);
+  ASSERT_FALSE(token.empty());
+  pid_t pids[] = {cluster.instance_pid(1), cluster.instance_pid(2), cluster.instance_pid(3)};
+
+  Reply fatal = recognize(*client, token, "general_basic", kFatalWidth);
+  EXPECT_NE(fatal.status, 200) << fatal.body;
+  std::vector<int> ended;
+  for (int k = 1; k <= 3; ++k) {
+    if (gone_within(pids[k - 1], std::chrono::seconds(3)))
+      ended.push_back(k);
+  }
+  EXPECT_EQ(ended.size(), 2u) << cluster.access_log();
+
+  for (int k : ended)
+    ASSERT_TRUE(cluster.restart(k)) << cluster.output();
+  for (int width : {99, 100, 101}) {
+    SCOPED_TRACE(width);
+    EXPECT_EQ(without_log_id(recognize(*client, token, "general_basic", width).body),
+              echo_answer("general_basic", width));
+  }
+}
+
 } // namespace
 } // namespace ocr_service::testing

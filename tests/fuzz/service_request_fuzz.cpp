@@ -1,9 +1,10 @@
-// The request handler as a whole, in process: the token exchange and the two
-// recognition endpoints, with the engine replaced by a stand-in that checks
-// every job it is given. The first byte picks the endpoint; the rest is the
-// query string, a line break, and the body. "@T" stands for a valid access
-// token and "@E" for an expired one, so that the fuzzer gets past the token
-// check. Every answer must be valid JSON in valid UTF-8.
+// The request handler as a whole, in process: the token exchange and the
+// four recognition endpoints with every option they take, with the engine
+// replaced by a stand-in that checks every job it is given. The first byte
+// picks the endpoint; the rest is the query string, a line break, and the
+// body. "@T" stands for a valid access token and "@E" for an expired one, so
+// that the fuzzer gets past the token check. Every answer must be valid JSON
+// in valid UTF-8.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -36,6 +37,9 @@ public:
   std::optional<RecognitionOutcome> run(RecognitionJob job) override {
     ran = true;
     check(job.endpoint == expected);
+    // The language is told from the picture only where the endpoint offers
+    // it: auto_detect on accurate_basic, detect_language on the general ones.
+    check(job.language != Language::detect || job.endpoint != Endpoint::accurate_located);
     check(!job.image.empty());
     ImageProbe probe = probe_image(job.image);
     check(probe.format == job.format && probe.has_size);
@@ -92,6 +96,42 @@ void check_json(const std::string &body) {
   check(json_text_is_valid(text));
 }
 
+// Every line a paragraph names is a line of the answer.
+void check_paragraph_lines(const std::string &body) {
+  std::size_t count_at = body.find("\"words_result_num\":");
+  if (count_at == std::string::npos)
+    return;
+  long lines = std::strtol(body.c_str() + count_at + 19, nullptr, 10);
+  const std::string key = "\"words_result_idx\":[";
+  for (std::size_t at = body.find(key); at != std::string::npos; at = body.find(key, at + 1)) {
+    const char *cursor = body.c_str() + at + key.size();
+    while (*cursor != ']') {
+      char *end = nullptr;
+      long index = std::strtol(cursor, &end, 10);
+      check(end != cursor && index >= 0 && index < lines);
+      cursor = *end == ',' ? end + 1 : end;
+    }
+  }
+}
+
+bool has(const std::string &body, const char *key) {
+  return body.find(key) != std::string::npos;
+}
+
+// Boxes, corners and characters belong to the locating endpoints' answers
+// alone, whatever a request's options ask for; every line they answer has
+// its box.
+void check_answer_shape(Endpoint endpoint, const std::string &body) {
+  bool locating = endpoint == Endpoint::accurate_located || endpoint == Endpoint::general_located;
+  if (!locating) {
+    check(!has(body, "\"location\":") && !has(body, "\"vertexes_location\":") &&
+          !has(body, "\"chars\":"));
+  } else if (has(body, "\"words\":")) {
+    check(has(body, "\"location\":"));
+  }
+  check_paragraph_lines(body);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -125,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     answer = handler.service.recognize(handler.runner.expected, query, body);
     check(answer.status == 200);
     check(handler.runner.ran || answer.body.find("\"error_code\":") != std::string::npos);
+    check_answer_shape(handler.runner.expected, answer.body);
     break;
   }
   check(!answer.body.empty());

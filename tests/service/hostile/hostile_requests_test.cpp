@@ -92,12 +92,14 @@ TEST_P(HostileRequestTest, HeadsBeyondTheirLimitsAreRefusedBeforeTheyEnd) {
       {"101 header lines", "GET /healthz HTTP/1.1\r\n" + many_headers, "HTTP/1.1 431 "},
       {"one header of 70 KiB", "GET /healthz HTTP/1.1\r\nX: " + std::string(70 << 10, 'b'),
        "HTTP/1.1 431 "},
-      {"70 KiB of short headers", "GET /healthz HTTP/1.1\r\n" + [] {
-         std::string lines;
-         while (lines.size() < (70 << 10))
-           lines += "x: " + std::string(1000, 'c') + "\r\n";
-         return lines;
-       }(),
+      {"70 KiB of short headers",
+       "GET /healthz HTTP/1.1\r\n" +
+           [] {
+             std::string lines;
+             while (lines.size() < (70 << 10))
+               lines += "x: " + std::string(1000, 'c') + "\r\n";
+             return lines;
+           }(),
        "HTTP/1.1 431 "},
   };
   for (const Case &c : cases) {
@@ -107,6 +109,11 @@ TEST_P(HostileRequestTest, HeadsBeyondTheirLimitsAreRefusedBeforeTheyEnd) {
     EXPECT_NE(body_of(answer).find("\"error_code\":216100"), std::string::npos) << answer;
     EXPECT_NE(head_of(answer).find("Connection: close"), std::string::npos);
   }
+  // A head over 64 KiB sent whole, in one write, is held to the same limit
+  // as one that trickles in.
+  std::string whole =
+      exchange("GET /healthz HTTP/1.1\r\nX: " + std::string(70 << 10, 'b') + "\r\n\r\n");
+  EXPECT_EQ(status_line(whole).substr(0, 13), "HTTP/1.1 431 ") << status_line(whole);
   // A head just inside the limits is served.
   std::string hundred_headers;
   for (int i = 0; i < 100; ++i)
@@ -142,9 +149,8 @@ TEST_P(HostileRequestTest, EncodedAndMultipartBodiesAreRefusedUnread) {
     EXPECT_EQ(head_of(answer).find("EXCEPTION"), std::string::npos) << answer;
   }
   // Identity is no encoding at all.
-  std::string plain_answer =
-      exchange(post_head(kTokenPath, credentials.size(), "Content-Encoding: identity\r\n") +
-               credentials);
+  std::string plain_answer = exchange(
+      post_head(kTokenPath, credentials.size(), "Content-Encoding: identity\r\n") + credentials);
   EXPECT_EQ(status_line(plain_answer), "HTTP/1.1 200 OK");
   expect_served();
 }
@@ -200,8 +206,7 @@ TEST_P(HostileRequestTest, PipelinedRequestsAreEachAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, HostileRequestTest,
-                         ::testing::Values(RawTransport::tls, RawTransport::plain),
-                         transport_name);
+                         ::testing::Values(RawTransport::tls, RawTransport::plain), transport_name);
 
 // The connection guard over either transport: a small per-address cap and
 // short deadlines, so that the test sees them act.
@@ -224,8 +229,7 @@ TEST_P(GuardedConnectionTest, ConnectionsBeyondTheAddressCapAreClosedAndSlowHead
     idle.push_back(std::make_unique<RawConnection>(server_->port(), GetParam(), 100));
   int closed = 0;
   for (auto &connection : idle)
-    closed += !connection->connected() ||
-              connection->wait_state() == RawConnection::State::closed;
+    closed += !connection->connected() || connection->wait_state() == RawConnection::State::closed;
   EXPECT_EQ(closed, 2);
   // Once they go, a new connection is let in, and cut when its head stays
   // unfinished past its time.
@@ -253,8 +257,34 @@ TEST_P(GuardedConnectionTest, TheBalancersAddressIsNotCapped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, GuardedConnectionTest,
-                         ::testing::Values(RawTransport::tls, RawTransport::plain),
-                         transport_name);
+                         ::testing::Values(RawTransport::tls, RawTransport::plain), transport_name);
+
+// A client that offers only what the server no longer takes, an old
+// protocol, a static RSA key exchange or a CBC suite, gets no session; one
+// that offers a forward-secret AEAD suite does.
+TEST(TlsOfferTest, OnlyForwardSecretAeadSuitesAreTaken) {
+  std::signal(SIGPIPE, SIG_IGN);
+  TestServer server(1, 4, [] { return std::make_unique<EchoEngine>(); });
+  struct Case {
+    const char *name;
+    TlsOffer offer;
+    bool taken;
+  } cases[] = {
+      {"TLS 1.1", {TLS1_1_VERSION, "ALL:@SECLEVEL=0"}, false},
+      {"static RSA, GCM", {TLS1_2_VERSION, "AES128-GCM-SHA256:AES256-GCM-SHA384"}, false},
+      {"static RSA, CBC", {TLS1_2_VERSION, "AES128-SHA:AES256-SHA:AES128-SHA256"}, false},
+      {"ECDHE, CBC", {TLS1_2_VERSION, "ECDHE-RSA-AES128-SHA:ECDHE-RSA-AES256-SHA384"}, false},
+      {"ECDHE, GCM", {TLS1_2_VERSION, "ECDHE-RSA-AES128-GCM-SHA256"}, true},
+      {"ECDHE, ChaCha20-Poly1305", {TLS1_2_VERSION, "ECDHE-RSA-CHACHA20-POLY1305"}, true},
+      {"TLS 1.3", {TLS1_3_VERSION, nullptr}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection connection(server.port(), RawTransport::tls, 5000, c.offer);
+    EXPECT_EQ(connection.connected(), c.taken);
+  }
+  EXPECT_EQ(server.get("/healthz").status, 200);
+}
 
 TEST(AddressGroupTest, OneClientsAddressesCountAsOne) {
   struct Case {

@@ -29,7 +29,8 @@ int whole_responses(const std::string &text) {
   }
 }
 
-RawConnection::RawConnection(int port, RawTransport transport, int read_timeout_ms) {
+RawConnection::RawConnection(int port, RawTransport transport, int read_timeout_ms,
+                             const TlsOffer &offer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -46,6 +47,12 @@ RawConnection::RawConnection(int port, RawTransport transport, int read_timeout_
     return;
   }
   context_ = SSL_CTX_new(TLS_client_method());
+  if (offer.version) {
+    SSL_CTX_set_min_proto_version(context_, offer.version);
+    SSL_CTX_set_max_proto_version(context_, offer.version);
+  }
+  if (offer.ciphers)
+    SSL_CTX_set_cipher_list(context_, offer.ciphers);
   ssl_ = SSL_new(context_);
   SSL_set_fd(ssl_, fd_);
   connected_ = SSL_connect(ssl_) == 1;
@@ -75,7 +82,8 @@ bool RawConnection::send(const std::string &bytes) {
 
 long RawConnection::read_some(char *buffer, int size) {
   errno = 0;
-  long n = ssl_ ? SSL_read(ssl_, buffer, size) : ::recv(fd_, buffer, static_cast<std::size_t>(size), 0);
+  long n =
+      ssl_ ? SSL_read(ssl_, buffer, size) : ::recv(fd_, buffer, static_cast<std::size_t>(size), 0);
   timed_out_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   return n;
 }

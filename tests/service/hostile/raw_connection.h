@@ -11,10 +11,18 @@ namespace ocr_service::testing {
 
 enum class RawTransport { tls, plain };
 
+// What a TLS client offers: one protocol version and, below TLS 1.3, the
+// cipher suites.
+struct TlsOffer {
+  int version = 0;
+  const char *ciphers = nullptr;
+};
+
 class RawConnection {
 public:
   // From 127.0.0.1; reads give up after read_timeout_ms.
-  RawConnection(int port, RawTransport transport, int read_timeout_ms = 30000);
+  RawConnection(int port, RawTransport transport, int read_timeout_ms = 30000,
+                const TlsOffer &offer = {});
   ~RawConnection();
   RawConnection(const RawConnection &) = delete;
   RawConnection &operator=(const RawConnection &) = delete;

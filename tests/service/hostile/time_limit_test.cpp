@@ -3,10 +3,13 @@
 // queued is never started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "service/front/worker_pool.h"
+#include "service/learned/learned_reader.h"
 #include "service/recognition/tesseract_engine.h"
 #include "tests/service/support/fake_engines.h"
 #include "tests/service/support/grey_bmp.h"
@@ -59,6 +62,63 @@ TEST(TimeLimitTest, JobsEndAtTheirDeadlineAndLateOnesNeverStart) {
   EXPECT_EQ(started, 2);
 }
 
+// An engine caught in a step it cannot leave: it heeds no deadline and ends
+// only when the test lets it. Its later jobs end at once.
+class StuckEngine final : public Engine {
+public:
+  StuckEngine(std::atomic<int> &started, std::atomic<bool> &released)
+      : started_(started), released_(released) {}
+  RecognitionOutcome recognize(const RecognitionJob &) override {
+    if (++started_ == 1) {
+      while (!released_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {ErrorCode::none, {"read"}};
+  }
+
+private:
+  std::atomic<int> &started_;
+  std::atomic<bool> &released_;
+};
+
+TEST(TimeLimitTest, ClientsAreAnsweredAtTheirDeadlineWhileAnEngineIsStuck) {
+  std::atomic<int> started{0};
+  std::atomic<bool> released{false};
+  WorkerPool pool(1, 1, [&] { return std::make_unique<StuckEngine>(started, released); });
+  // However the test ends, the engine is let go before the pool waits for it.
+  struct Release {
+    std::atomic<bool> &released;
+    ~Release() { released = true; }
+  } release{released};
+  // Each call is given a minute at most, so that a pool that never answers
+  // fails the test instead of hanging it.
+  auto answered_in_time = [&pool](RecognitionJob job) -> std::optional<RecognitionOutcome> {
+    auto call = std::async(std::launch::async, [&pool, job] { return pool.run(job); });
+    if (call.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      // Left to end once the engine is let go, rather than waited for here.
+      (void)new std::future<std::optional<RecognitionOutcome>>(std::move(call));
+      return RecognitionOutcome{ErrorCode::none, {"no answer in a minute"}};
+    }
+    return call.get();
+  };
+  // The stuck job's client, and two more that wait behind it one after the
+  // other (the place the first of them held is free again once its time is
+  // up, so the second is not told the queue is full).
+  for (const char *client : {"stuck job", "waiting behind it", "waiting after that"}) {
+    SCOPED_TRACE(client);
+    auto outcome = answered_in_time(job_due_in(std::chrono::milliseconds(100)));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->error, ErrorCode::internal);
+    EXPECT_TRUE(outcome->lines.empty());
+  }
+  EXPECT_EQ(started, 1);
+  released = true;
+  auto after = answered_in_time(job_due_in(std::chrono::seconds(30)));
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->error, ErrorCode::none);
+  EXPECT_EQ(started, 2) << "the jobs whose time was up never started";
+}
+
 // A grid of three-pixel dots, which the engine takes for thousands of
 // characters.
 GreyImage dot_grid(int side) {
@@ -80,6 +140,40 @@ TEST(TimeLimitTest, TesseractStopsASlowPictureWithTheInternalError) {
   EXPECT_EQ(reply.status, 200);
   EXPECT_EQ(without_log_id(reply.body), error_body(282000, "internal error"));
   // The worker is free for a normal picture right after.
+  server.set_job_time_limit(std::chrono::seconds(120));
+  Reply normal = server.recognize("accurate_basic", read_fixture("english_line.jpg"));
+  EXPECT_NE(normal.body.find("\"words_result\""), std::string::npos) << normal.body;
+}
+
+// Lines of word-like bars, which the learned engine finds and reads one by
+// one.
+GreyImage bar_lines(int width, int height) {
+  GreyImage image;
+  image.width = width, image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width) * height, 255);
+  unsigned seed = 1;
+  for (int top = 31; top + 32 < height; top += 32) {
+    for (int x = 40;;) {
+      seed = seed * 1103515245 + 12345;
+      int bar = 6 + static_cast<int>(seed >> 16) % 30, gap = 4 + static_cast<int>(seed >> 8) % 5;
+      if (x + bar > width - 40)
+        break;
+      for (int y = top; y < top + 18; ++y)
+        std::fill_n(&image.at(x, y), bar, std::uint8_t{0});
+      x += bar + gap;
+    }
+  }
+  return image;
+}
+
+TEST(TimeLimitTest, LearnedReadingStopsWithTheInternalError) {
+  ASSERT_EQ(learned_engine_problem(LUMISCRIBE_LEARNED_DIR), "")
+      << "the learned engine is missing; run scripts/setup";
+  TestServer server(1, 4,
+                    [] { return std::make_unique<TesseractEngine>("", LUMISCRIBE_LEARNED_DIR); });
+  server.set_job_time_limit(std::chrono::seconds(1));
+  Reply reply = server.recognize("accurate_basic", grey_bmp(bar_lines(1200, 900)));
+  EXPECT_EQ(without_log_id(reply.body), error_body(282000, "internal error"));
   server.set_job_time_limit(std::chrono::seconds(120));
   Reply normal = server.recognize("accurate_basic", read_fixture("english_line.jpg"));
   EXPECT_NE(normal.body.find("\"words_result\""), std::string::npos) << normal.body;
