@@ -311,6 +311,28 @@ std::vector<TextLineBox> TextLineBox::cells() const {
   return out;
 }
 
+std::vector<TextLineBox> short_pieces(const GreyImage &image, const TextLineBox &cell,
+                                      int longest_heights) {
+  int longest = std::max(1, cell.height()) * std::max(1, longest_heights);
+  std::vector<TextLineBox> pieces;
+  int from = cell.left;
+  while (cell.right - from > longest) {
+    int end = from + longest, best = end;
+    long least = -1;
+    for (int x = end - longest / 4; x < end; ++x) {
+      long ink = 0;
+      for (int y = std::max(cell.top, 0); y < std::min(cell.bottom, image.height); ++y)
+        ink += x >= 0 && x < image.width ? 255 - image.at(x, y) : 0;
+      if (least < 0 || ink < least)
+        least = ink, best = x;
+    }
+    pieces.push_back({from, cell.top, best, cell.bottom, {}});
+    from = best;
+  }
+  pieces.push_back({from, cell.top, cell.right, cell.bottom, {}});
+  return pieces;
+}
+
 namespace {
 
 // The line's rectangle inside the picture.

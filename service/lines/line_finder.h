@@ -26,6 +26,15 @@ struct TextLineBox {
   int width() const { return right - left; }
 };
 
+// `cell` cut into pieces no wider than `longest_heights` times its height.
+// Tesseract's time on one cut grows faster than the cut's width and cannot
+// be stopped midway (a 2048 px row of dots held a worker for two minutes),
+// and a cell that long is seldom one word: each piece ends at the column
+// with the least ink in the last quarter of its stretch, a space between
+// words where the cell is text. `image` is dark text on a light ground.
+std::vector<TextLineBox> short_pieces(const GreyImage &image, const TextLineBox &cell,
+                                      int longest_heights);
+
 struct LineLayout {
   std::vector<TextLineBox> lines; // top to bottom
   // False when the picture does not look like level lines of text (text in

@@ -343,7 +343,7 @@ bool mostly_letters(const std::string &word) {
   int letters = 0;
   for (char c : word)
     letters += std::isalpha(static_cast<unsigned char>(c)) != 0;
-  return letters * 4 >= static_cast<int>(word.size()) * 3;
+  return letters * 3 >= static_cast<int>(word.size()) * 2;
 }
 
 } // namespace

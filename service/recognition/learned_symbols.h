@@ -38,7 +38,7 @@ bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
 
 // The recogniser reads "l" as "1" or "i" and back in small Latin text drawn
 // without smoothing ("Fai1ed", "chiid", "1ong"): a word of three or more
-// characters, mostly letters, that `is_word` does not know is spelt with
+// characters, two thirds of them letters, that `is_word` does not know is spelt with
 // one look-alike swapped when that makes a word it knows. True when one was.
 bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
                             const std::function<bool(const std::string &)> &is_word);

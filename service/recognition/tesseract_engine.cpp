@@ -498,11 +498,13 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
     line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
     std::vector<ReadSymbol> symbols;
     for (const TextLineBox &cell : box.cells()) {
-      CellReading read = read_cell(image, cell, accurate, chinese);
-      if (read.text.empty())
-        continue;
-      line.text += (line.text.empty() ? "" : " ") + read.text;
-      symbols.insert(symbols.end(), read.symbols.begin(), read.symbols.end());
+      for (const TextLineBox &piece : short_pieces(image, cell, kLongestCut)) {
+        CellReading read = read_cell(image, piece, accurate, chinese);
+        if (read.text.empty())
+          continue;
+        line.text += (line.text.empty() ? "" : " ") + read.text;
+        symbols.insert(symbols.end(), read.symbols.begin(), read.symbols.end());
+      }
     }
     // A sum or a price set with wide spaces ("23  x  5  =  115" in a
     // monospaced font) spans cells: the line as a whole is mended too.

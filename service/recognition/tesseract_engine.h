@@ -81,6 +81,9 @@ private:
   // small or too large loses single characters (夹 read as 来).
   static constexpr int kAccurateLineHeight = 32;
   static constexpr int kGeneralLineHeight = 28;
+  // The widest cut read at once, in line heights: about 90 Latin or 48
+  // Chinese characters; a longer cell is read in pieces.
+  static constexpr int kLongestCut = 48;
   // Below this mean confidence a Chinese cell is read by the second model
   // too; above it the two agree nearly always and the second reading would
   // only cost time.

@@ -146,6 +146,30 @@ TEST(LineFinderTest, UnsureWhereTheLinesAreNotLevelRows) {
   EXPECT_TRUE(none.lines.empty());
 }
 
+// A cell longer than the longest cut is read in pieces that end on the
+// emptiest column near each limit (between words where it is text); a
+// shorter one is one piece.
+TEST(LineFinderTest, LongCellsAreCutBetweenWordsIntoShortPieces) {
+  Canvas canvas(1000, 20);
+  for (int word = 0; word < 20; ++word)
+    canvas.text(5 + word * 48, 5, 10, 4); // words of 43 px, 5 px apart
+  TextLineBox cell{5, 5, 960, 15, {}};
+  std::vector<TextLineBox> pieces = short_pieces(canvas.image, cell, 20); // 200 px at most
+  ASSERT_GE(pieces.size(), 5u);
+  EXPECT_EQ(pieces.front().left, 5);
+  EXPECT_EQ(pieces.back().right, 960);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(pieces[i].width(), 200);
+    EXPECT_EQ(pieces[i].top, 5);
+    if (i > 0) {
+      EXPECT_EQ(pieces[i].left, pieces[i - 1].right);
+      EXPECT_FALSE(canvas.any_ink(pieces[i].left, 5, 1, 10)) << "cut through a word";
+    }
+  }
+  EXPECT_EQ(short_pieces(canvas.image, {5, 5, 150, 15, {}}, 20).size(), 1u);
+}
+
 TEST(LineFinderTest, CutLineHasAMarginAndTheTargetHeight) {
   Canvas canvas(120, 40, 250);
   canvas.text(20, 14, 10, 5);

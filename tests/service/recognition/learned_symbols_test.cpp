@@ -152,14 +152,22 @@ TEST(LearnedSymbolsTest, SymbolsTakeTheBoxRowsAndPercentConfidence) {
 
 TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
   auto is_word = [](const std::string &w) {
-    return w == "Failed" || w == "child" || w == "long" || w == "to" || w == "Icelandic";
+    return w == "Failed" || w == "child" || w == "long" || w == "to" || w == "Icelandic" ||
+           w == "Oct";
   };
   struct Case {
     const char *read, *mended;
   } cases[] = {
-      {"Fai1ed to", "Failed to"}, {"chiid", "child"},         {"1ong", "long"},
-      {"lcelandic", "Icelandic"}, {"sda1", "sda1"},           {"v1.2", "v1.2"},
-      {"Fai1ed2", "Fai1ed2"},     {"1ong-term", "long-term"},
+      {"Fai1ed to", "Failed to"},
+      {"chiid", "child"},
+      {"1ong", "long"},
+      {"lcelandic", "Icelandic"},
+      {"sda1", "sda1"},
+      {"v1.2", "v1.2"},
+      {"Fai1ed2", "Fai1ed2"},
+      {"1ong-term", "long-term"},
+      {"0ct", "Oct"},
+      {"v10", "v10"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.read);
