@@ -144,8 +144,8 @@ bool is_ascii_alnum(const std::string &text) {
 
 // The narrowest gap where the recogniser read a space itself. A space it
 // missed between two Latin words is about as wide; a narrower gap (beside
-// an "i" or "l" of a small font drawn without smoothing, at most three
-// fifths of it) is none.
+// an "i" or "l" of a small font drawn without smoothing, under seven
+// tenths of it) is none.
 int narrowest_read_space(const LearnedLine &line, const std::vector<int> &gaps) {
   int narrowest = INT_MAX;
   std::size_t index = 0;
@@ -195,9 +195,15 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     symbol.confidence = c.confidence * 100;
     int gap = previous ? gaps[gap_index++] : 0;
     bool latin_pair = previous && is_ascii_alnum(previous->text) && is_ascii_alnum(c.text);
-    bool apart = previous && ink.height > 0 && gap * 4 >= ink.height && gap * 2 >= usual * 3 &&
+    // A dot between digits is a number's, a version's or an address's
+    // ("192. 168" in a font whose dot and "1" leave wide margins).
+    bool in_number = previous && is_one_of(previous->text, ".") && symbols.size() >= 2 &&
+                     is_one_of(symbols[symbols.size() - 2].text, "0123456789") &&
+                     is_one_of(c.text, "0123456789");
+    bool apart = previous && !in_number && ink.height > 0 && gap * 4 >= ink.height &&
+                 gap * 2 >= usual * 3 &&
                  (!tight_pair(previous->text, c.text) || gap * 2 >= ink.height) &&
-                 (!latin_pair || read_space == INT_MAX || gap * 5 >= read_space * 3);
+                 (!latin_pair || read_space == INT_MAX || gap * 10 >= read_space * 7);
     symbol.starts_word = symbols.empty() || after_space || apart;
     after_space = false;
     previous = &c;
@@ -241,6 +247,21 @@ std::pair<int, int> ink_kept(const ReadSymbol &symbol, const GreyImage &image,
 
 } // namespace
 
+namespace {
+
+// An icon before a line, as the recogniser reads one ("口", "日", "回", a
+// bullet), followed by a gap and a word of two or more characters: "日 期"
+// and a calendar's "日 一 二" keep their 日.
+bool reads_as_icon(const std::vector<ReadSymbol> &symbols) {
+  static const std::string_view icons[] = {"口", "日", "回", "田", "目", "曰", "□",
+                                           "■",  "●",  "○",  "◆",  "◇",  "▲",  "△"};
+  if (symbols.size() < 3 || !symbols[1].starts_word || symbols[2].starts_word)
+    return false;
+  return std::find(std::begin(icons), std::end(icons), symbols[0].text) != std::end(icons);
+}
+
+} // namespace
+
 bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
                        const GreyImage &cleaned) {
   if (cleaned.width != image.width || cleaned.height != image.height || symbols.empty())
@@ -257,8 +278,9 @@ bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
     return true;
   }
   // The finder also paints over a whole word it takes for a frame's content;
-  // only a first symbol before kept ink is an icon.
-  if (!painted_over(symbols[0]) || painted_over(symbols[1]))
+  // only a first symbol before kept ink is an icon. An icon it kept reads
+  // as a square-looking character set apart from a word of the line.
+  if ((!painted_over(symbols[0]) || painted_over(symbols[1])) && !reads_as_icon(symbols))
     return false;
   symbols.erase(symbols.begin());
   symbols.front().starts_word = true;
@@ -308,7 +330,7 @@ bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<Re
 namespace {
 
 // Each single swap of a look-alike: "1" and "i" for "l", "l" for "i" or "I",
-// "0" for "o" or "O".
+// "0" for "O" or "o".
 std::vector<std::string> lookalike_spellings(const std::string &word) {
   std::vector<std::string> spellings;
   for (std::size_t i = 0; i < word.size(); ++i) {
@@ -325,7 +347,7 @@ std::vector<std::string> lookalike_spellings(const std::string &word) {
       swaps = "l";
       break;
     case '0':
-      swaps = "oO";
+      swaps = "Oo"; // a capital: a small "o" is shorter than a digit
       break;
     default:
       break;

@@ -61,6 +61,11 @@ TEST(LearnedSymbolsTest, WordsStartWhereThePictureShowsASpace) {
        {10, 22, 34, 46, 64, 76},
        {10, 10, 10, 10, 10, 10},
        "ab1234"},
+      {"a dot between digits is the number's",
+       "abc1.1",
+       {10, 22, 34, 46, 64, 78},
+       {10, 10, 10, 10, 3, 10},
+       "abc1.1"},
       {"digits half the height apart are two",
        "ab1234",
        {10, 22, 34, 46, 66, 78},
@@ -117,6 +122,32 @@ TEST(LearnedSymbolsTest, SignsTheRecogniserCannotReadComeFromTheOtherReading) {
   EXPECT_FALSE(put_unreadable_signs(none, {symbol("x", 10, true, 99)}, unreadable, 90));
 }
 
+// An icon the line finder kept reads as a square-looking character set
+// apart from the line's first word; one that makes a word stays.
+TEST(LearnedSymbolsTest, AnIconReadAsASquareCharacterIsDropped) {
+  struct Case {
+    std::vector<std::pair<const char *, bool>> read; // text, starts a word
+    const char *kept;
+  } cases[] = {
+      {{{"口", true}, {"多", true}, {"个", false}}, "多个"},
+      {{{"日", true}, {"期", false}}, "日期"},
+      {{{"日", true}, {"一", true}, {"二", true}}, "日 一 二"},
+      {{{"田", true}, {"中", false}, {"x", false}}, "田中x"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kept);
+    std::vector<ReadSymbol> symbols;
+    for (auto [text, starts] : c.read) {
+      ReadSymbol s;
+      s.text = text, s.starts_word = starts, s.right = 1, s.bottom = 1;
+      symbols.push_back(s);
+    }
+    GreyImage picture(4, 4, 250);
+    drop_painted_over(symbols, picture, picture);
+    EXPECT_EQ(text_of(symbols), c.kept);
+  }
+}
+
 TEST(LearnedSymbolsTest, ASpaceTheRecogniserReadStartsAWord) {
   DrawnLine line = drawn("ab", {10, 22}, {10, 10});
   line.line.characters.insert(line.line.characters.begin() + 1, {" ", 20, 22, 0.8f});
@@ -153,7 +184,7 @@ TEST(LearnedSymbolsTest, SymbolsTakeTheBoxRowsAndPercentConfidence) {
 TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
   auto is_word = [](const std::string &w) {
     return w == "Failed" || w == "child" || w == "long" || w == "to" || w == "Icelandic" ||
-           w == "Oct";
+           w == "Oct" || w == "Old" || w == "old";
   };
   struct Case {
     const char *read, *mended;
@@ -167,6 +198,7 @@ TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
       {"Fai1ed2", "Fai1ed2"},
       {"1ong-term", "long-term"},
       {"0ct", "Oct"},
+      {"0ld", "Old"},
       {"v10", "v10"},
   };
   for (const Case &c : cases) {
