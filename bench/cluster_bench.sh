@@ -5,6 +5,8 @@
 # time each recognition costs, all processes together and nginx's part. Once
 # with the real engine on a captured line of text, once with the echo engine,
 # where almost all the time is HTTP and TLS and the overhead shows plainest.
+# Then direct and nginx + 1 in turns (CLUSTER_BENCH_PAIRS pairs, default 5),
+# for nginx's cost on a machine that other work shares.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -94,6 +96,29 @@ behind_nginx() {
 }
 
 rate() { awk '{print $1}' <<<"$1"; }
+
+# nginx's cost as the ratio of nginx + 1 instance to the same instance
+# served directly, measured in turns (each side first in every other pair),
+# so that a load elsewhere on the machine that comes and goes weighs on both
+# sides alike; each pair and their median.
+paired_overhead() {
+  local server=$1 seconds=$2 pairs=$3 pair alone through ratios=()
+  for pair in $(seq "$pairs"); do
+    if [ $((pair % 2)) = 1 ]; then
+      alone=$(rate "$(direct "$server" "$seconds")")
+      through=$(rate "$(behind_nginx "$server" 1 "$seconds")")
+    else
+      through=$(rate "$(behind_nginx "$server" 1 "$seconds")")
+      alone=$(rate "$(direct "$server" "$seconds")")
+    fi
+    ratios+=("$(awk -v a="$alone" -v t="$through" 'BEGIN { printf "%.3f", t / a }')")
+    printf '%-9s pair %d: direct %6.1f/s, nginx + 1 %6.1f/s, ratio %s\n' tesseract "$pair" \
+      "$alone" "$through" "${ratios[-1]}"
+  done
+  printf '%s\n' "${ratios[@]}" | sort -n | awk '{ r[NR] = $1 } END {
+    printf "tesseract nginx + 1 instance against direct, median of %d pairs: %.3f\n", NR, r[int((NR + 1) / 2)] }'
+}
+
 {
   echo "recognitions/s with $clients clients, one worker per instance, accurate_basic on $(basename "$picture"), $(nproc) cores"
   for engine in tesseract echo; do
@@ -110,4 +135,5 @@ rate() { awk '{print $1}' <<<"$1"; }
       printf "%-9s nginx + 1 instance does %.2f times the direct rate; 2 instances %.2f times 1, 4 instances %.2f times 1\n",
              e, o / a, t / o, f / o }'
   done
+  paired_overhead "${servers[tesseract]}" 8 "${CLUSTER_BENCH_PAIRS:-5}"
 } | tee "$results"

@@ -11,6 +11,20 @@ namespace {
 
 constexpr std::size_t kReceiveBytes = 16 * 1024;
 
+// Whether the library writes a body after this answer's head.
+bool body_follows(std::string_view head, bool request_is_head_method) {
+  if (request_is_head_method)
+    return false;
+  if (head.find("\r\nTransfer-Encoding: chunked\r\n") != std::string_view::npos)
+    return true;
+  constexpr std::string_view length_field = "\r\nContent-Length: ";
+  std::size_t at = head.find(length_field);
+  if (at == std::string_view::npos)
+    return false;
+  std::string_view length = head.substr(at + length_field.size());
+  return !length.empty() && length.front() >= '1' && length.front() <= '9';
+}
+
 thread_local std::chrono::steady_clock::time_point request_start = std::chrono::steady_clock::now();
 
 } // namespace
@@ -70,6 +84,8 @@ void FrontStream::mend_first_line() {
 }
 
 HeadRead FrontStream::read_head() {
+  if (!send_held_head())
+    return HeadRead::closed;
   // What earlier requests left unread goes; a pipelined request stays.
   buffer_.erase(0, read_offset_);
   read_offset_ = scan_offset_ = head_lines_ = head_end_ = body_read_ = 0;
@@ -92,6 +108,7 @@ HeadRead FrontStream::read_head() {
   }
   // Mending keeps the line's length, so the head ends where it did.
   mend_first_line();
+  request_is_head_method_ = buffer_.compare(read_offset_, 5, "HEAD ") == 0;
   return HeadRead::ready;
 }
 
@@ -118,14 +135,46 @@ ssize_t FrontStream::read(char *ptr, size_t size) {
   return static_cast<ssize_t>(given);
 }
 
+// The library writes an answer's head and its body separately. An instance
+// killed between the two would leave a balancer holding a head with no body:
+// too late to send the request elsewhere, so the client would lose it. The
+// head therefore waits and goes out with the body in one send, and an answer
+// arrives whole or not at all.
 ssize_t FrontStream::write(const char *ptr, size_t size) {
   std::string_view written(ptr, size);
   if (written.substr(0, 5) == "HTTP/") {
     std::string_view head = written.substr(0, written.find("\r\n\r\n") + 2);
     answer_closes_ = head.find("\r\nConnection: close\r\n") != std::string_view::npos;
+    if (held_head_.empty() && body_follows(head, request_is_head_method_)) {
+      held_head_.assign(written);
+      return static_cast<ssize_t>(size);
+    }
+  }
+  if (!held_head_.empty()) {
+    held_head_.append(written);
+    bool sent = send_held_head();
+    return sent ? static_cast<ssize_t>(size) : -1;
   }
   long n = transport_.transmit(ptr, size);
   return n > 0 ? n : -1;
+}
+
+bool FrontStream::transmit_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    long n = transport_.transmit(bytes.data(), bytes.size());
+    if (n <= 0)
+      return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool FrontStream::send_held_head() {
+  if (held_head_.empty())
+    return true;
+  bool sent = transmit_all(held_head_);
+  held_head_.clear();
+  return sent;
 }
 
 void FrontStream::get_remote_ip_and_port(std::string &ip, int &port) const {
@@ -148,10 +197,11 @@ bool serve_requests(FrontStream &stream, std::size_t max_requests,
       break;
     if (head != HeadRead::ready) {
       refuse(stream, head);
+      stream.send_held_head();
       return false;
     }
     bool closed = false;
-    served = process(stream, left == 1, closed);
+    served = process(stream, left == 1, closed) && stream.send_held_head();
     if (!served || closed || stream.answer_closes())
       break;
   }

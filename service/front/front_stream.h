@@ -54,6 +54,9 @@ public:
   // Whether the last answer said it closes the connection: whatever the
   // client sent after its head (a body nobody read) is no next request.
   bool answer_closes() const { return answer_closes_; }
+  // Sends an answer's head that still waits for its body. False when the
+  // connection failed.
+  bool send_held_head();
 
   bool is_readable() const override { return has_buffered() || transport_.has_pending(); }
   bool is_writable() const override { return true; }
@@ -67,6 +70,7 @@ private:
   HeadRead scan_head();
   bool receive_more();
   void mend_first_line();
+  bool transmit_all(std::string_view bytes);
 
   Transport &transport_;
   HeadLimits limits_;
@@ -77,6 +81,9 @@ private:
   std::size_t head_end_ = 0;
   std::size_t body_read_ = 0; // bytes handed out after the head
   bool answer_closes_ = false;
+  bool request_is_head_method_ = false;
+  // An answer's head, sent with the first bytes of its body (see write).
+  std::string held_head_;
 };
 
 // When the first byte of the request that the calling thread last read a

@@ -228,6 +228,24 @@ std::string lines_without(const std::string &text, const std::string &part) {
   return kept;
 }
 
+// Answers whose head went out with a 200 and whose body did not follow in
+// full (body=SENT/LENGTH in the access log): their instance died while
+// sending them, too late for nginx to try another.
+std::string answers_cut_off(const std::string &access_log) {
+  std::string cut_off;
+  std::istringstream lines(access_log);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t body = line.find(" body=");
+    std::size_t slash = line.find('/', body);
+    if (body == std::string::npos || slash == std::string::npos)
+      continue;
+    std::string sent = line.substr(body + 6, slash - body - 6), length = line.substr(slash + 1);
+    if (length != "-" && sent != length)
+      cut_off += line + "\n";
+  }
+  return cut_off;
+}
+
 // Requests that nginx sent to a second instance: their upstream_status
 // names two answers ("502, 200").
 std::size_t retried_in(const std::string &access_log) {
@@ -274,8 +292,9 @@ std::string failure_report(const std::vector<std::string> &failures, const Clust
     return {};
   return std::to_string(failures.size()) + " failed, the first: " + failures.front() +
          "\nnginx's retries and refusals:\n" +
-         lines_without(cluster.access_log(), "upstream_status=200 ") + "nginx's errors:\n" +
-         lines_without(cluster.error_logs(), "[notice]");
+         lines_without(cluster.access_log(), "upstream_status=200 ") +
+         "answers cut off after their head:\n" + answers_cut_off(cluster.access_log()) +
+         "nginx's errors:\n" + lines_without(cluster.error_logs(), "[notice]");
 }
 
 TEST(ClusterTest, KillReturnAndRollingRestartLoseNothing) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The container image that scripts/image builds, run with podman: it answers
-# /healthz and its own health check, hands out a token and recognises a
+# /healthz and its own health check, reads with the learned text engine, hands out a token and recognises a
 # picture on the port it was given, runs as its own user, drains on SIGTERM
 # and exits 0, and a second container given the same token key accepts the
 # first one's token.
@@ -96,6 +96,8 @@ start_container 1
 check "/healthz answers 200" \
   test "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port_1/healthz")" = 200
 check "the image's own health check passes" podman exec "$tag-1" /opt/lumiscribe-ocr/bin/health-check
+check "the server reads with the learned text engine" sh -c \
+  "podman logs '$tag-1' 2>&1 | grep -q 'learned text engine: /opt/lumiscribe-ocr/bin/learned\$'"
 check "the server runs as the image's own user" \
   test "$(podman exec "$tag-1" sh -c 'stat -c %u /proc/1')" = 10001
 token=$(token_from "$port_1")
