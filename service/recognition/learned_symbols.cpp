@@ -144,8 +144,8 @@ bool is_ascii_alnum(const std::string &text) {
 
 // The narrowest gap where the recogniser read a space itself. A space it
 // missed between two Latin words is about as wide; a narrower gap (beside
-// an "i" or "l" of a small font drawn without smoothing, under seven
-// tenths of it) is none.
+// an "i" or "l" of a small font drawn without smoothing, at most three
+// fifths of it) is none.
 int narrowest_read_space(const LearnedLine &line, const std::vector<int> &gaps) {
   int narrowest = INT_MAX;
   std::size_t index = 0;
@@ -196,15 +196,16 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     int gap = previous ? gaps[gap_index++] : 0;
     bool latin_pair = previous && is_ascii_alnum(previous->text) && is_ascii_alnum(c.text);
     // A dot between digits is a number's, a version's or an address's
-    // ("192. 168" in a font whose dot and "1" leave wide margins).
+    // ("192. 168" in a font whose dot and "1" leave wide margins), even where
+    // the recogniser read a space.
     bool in_number = previous && is_one_of(previous->text, ".") && symbols.size() >= 2 &&
                      is_one_of(symbols[symbols.size() - 2].text, "0123456789") &&
                      is_one_of(c.text, "0123456789");
     bool apart = previous && !in_number && ink.height > 0 && gap * 4 >= ink.height &&
                  gap * 2 >= usual * 3 &&
                  (!tight_pair(previous->text, c.text) || gap * 2 >= ink.height) &&
-                 (!latin_pair || read_space == INT_MAX || gap * 10 >= read_space * 7);
-    symbol.starts_word = symbols.empty() || after_space || apart;
+                 (!latin_pair || read_space == INT_MAX || gap * 5 >= read_space * 3);
+    symbol.starts_word = symbols.empty() || (after_space && !in_number) || apart;
     after_space = false;
     previous = &c;
     symbols.push_back(std::move(symbol));
@@ -398,6 +399,65 @@ bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
     start = end;
   }
   return mended;
+}
+
+namespace {
+
+bool is_latin_letter(const ReadSymbol &symbol) {
+  return symbol.text.size() == 1 && std::isalpha(static_cast<unsigned char>(symbol.text[0]));
+}
+
+// The end of the run of Latin letters that starts at `start`.
+std::size_t latin_word_end(const std::vector<ReadSymbol> &symbols, std::size_t start) {
+  std::size_t end = start + 1;
+  while (end < symbols.size() && is_latin_letter(symbols[end]) && !symbols[end].starts_word)
+    ++end;
+  return end;
+}
+
+} // namespace
+
+bool join_split_words(std::vector<ReadSymbol> &symbols,
+                      const std::function<bool(const std::string &)> &is_word) {
+  constexpr int kMostParts = 4;
+  bool joined = false;
+  for (std::size_t start = 0; start < symbols.size();) {
+    if (!is_latin_letter(symbols[start])) {
+      ++start;
+      continue;
+    }
+    // The longest run of adjacent Latin words that spells a known word
+    // when joined, one of whose parts is no word.
+    std::vector<std::size_t> ends{latin_word_end(symbols, start)};
+    while (static_cast<int>(ends.size()) < kMostParts && ends.back() < symbols.size() &&
+           is_latin_letter(symbols[ends.back()]))
+      ends.push_back(latin_word_end(symbols, ends.back()));
+    std::size_t joined_end = 0;
+    for (std::size_t parts = ends.size(); parts >= 2 && !joined_end; --parts) {
+      std::string word;
+      bool a_part_is_no_word = false;
+      std::size_t from = start;
+      for (std::size_t p = 0; p < parts; ++p) {
+        std::string part;
+        for (std::size_t i = from; i < ends[p]; ++i)
+          part += symbols[i].text;
+        a_part_is_no_word = a_part_is_no_word || !is_word(part);
+        word += part;
+        from = ends[p];
+      }
+      if (a_part_is_no_word && is_word(word))
+        joined_end = ends[parts - 1];
+    }
+    if (joined_end) {
+      for (std::size_t i = start + 1; i < joined_end; ++i)
+        symbols[i].starts_word = false;
+      joined = true;
+      start = joined_end;
+    } else {
+      start = ends.front();
+    }
+  }
+  return joined;
 }
 
 } // namespace ocr_service

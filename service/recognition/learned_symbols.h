@@ -43,6 +43,13 @@ bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
 bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
                             const std::function<bool(const std::string &)> &is_word);
 
+// A space the gaps put inside a Latin word of a small font drawn without
+// smoothing ("fini shed", "Fa i l ed"): up to four adjacent Latin words
+// that spell a word `is_word` knows when joined, one of them being no
+// word, are one word ("in to" stays apart). True when one was joined.
+bool join_split_words(std::vector<ReadSymbol> &symbols,
+                      const std::function<bool(const std::string &)> &is_word);
+
 // Signs the learned recogniser cannot read (its key list lacks €, © and £)
 // or often misreads (®, ™), read by another model in the same line: each
 // one the other model is sure of (`sure`, 0-100) replaces what the

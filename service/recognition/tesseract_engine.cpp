@@ -547,12 +547,14 @@ std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
     LearnedLine read = learned_->read_line(image, box);
     std::vector<ReadSymbol> symbols = learned_symbols(read, image, box);
     drop_painted_over(symbols, image, cleaned);
-    mend_lookalike_letters(symbols, [this](const std::string &word) {
+    auto is_english_word = [this](const std::string &word) {
       std::string lower = word;
       for (char &c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       return english_->IsValidWord(word.c_str()) != 0 || english_->IsValidWord(lower.c_str()) != 0;
-    });
+    };
+    mend_lookalike_letters(symbols, is_english_word);
+    join_split_words(symbols, is_english_word);
     if (accurate && (has_digit(symbols) || has_unsure_latin(symbols)))
       add_unreadable_signs(cleaned, box, symbols);
     ResultLine line;

@@ -2,6 +2,8 @@
 // characters, or where the recogniser read one.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "service/recognition/learned_symbols.h"
 
 namespace ocr_service::testing {
@@ -218,6 +220,47 @@ TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
     }
     mend_lookalike_letters(symbols, is_word);
     EXPECT_EQ(text_of(symbols), c.mended);
+  }
+}
+
+std::vector<ReadSymbol> symbols_of_text(const char *text) {
+  std::vector<ReadSymbol> symbols;
+  bool word_start = true;
+  for (const char *p = text; *p; ++p) {
+    if (*p == ' ') {
+      word_start = true;
+      continue;
+    }
+    ReadSymbol s;
+    s.text = std::string(1, *p);
+    s.starts_word = word_start;
+    word_start = false;
+    symbols.push_back(s);
+  }
+  return symbols;
+}
+
+TEST(LearnedSymbolsTest, WordsSplitByNarrowGapsAreJoinedWhenTheyMakeAWord) {
+  auto is_word = [](const std::string &w) {
+    static const std::set<std::string> words = {"finished", "main", "Failed", "item", "in",
+                                                "to",       "into", "shed",   "a",    "part"};
+    return words.count(w) != 0;
+  };
+  struct Case {
+    const char *read, *joined;
+  } cases[] = {
+      {"fini shed item", "finished item"},
+      {"mai n", "main"},
+      {"Fa i l ed to", "Failed to"},
+      {"in to", "in to"},
+      {"a part", "a part"},
+      {"fini 8 shed", "fini 8 shed"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    std::vector<ReadSymbol> symbols = symbols_of_text(c.read);
+    join_split_words(symbols, is_word);
+    EXPECT_EQ(text_of(symbols), c.joined);
   }
 }
 
