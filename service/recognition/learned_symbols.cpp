@@ -420,6 +420,8 @@ std::size_t latin_word_end(const std::vector<ReadSymbol> &symbols, std::size_t s
 bool join_split_words(std::vector<ReadSymbol> &symbols,
                       const std::function<bool(const std::string &)> &is_word) {
   constexpr int kMostParts = 4;
+  // The dictionary takes many short fragments ("cto", "mai") for words.
+  constexpr std::size_t kShortestJoined = 5;
   bool joined = false;
   for (std::size_t start = 0; start < symbols.size();) {
     if (!is_latin_letter(symbols[start])) {
@@ -445,7 +447,7 @@ bool join_split_words(std::vector<ReadSymbol> &symbols,
         word += part;
         from = ends[p];
       }
-      if (a_part_is_no_word && is_word(word))
+      if (a_part_is_no_word && word.size() >= kShortestJoined && is_word(word))
         joined_end = ends[parts - 1];
     }
     if (joined_end) {

@@ -45,7 +45,7 @@ bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
 
 // A space the gaps put inside a Latin word of a small font drawn without
 // smoothing ("fini shed", "Fa i l ed"): up to four adjacent Latin words
-// that spell a word `is_word` knows when joined, one of them being no
+// that spell a word of five or more letters `is_word` knows when joined, one of them being no
 // word, are one word ("in to" stays apart). True when one was joined.
 bool join_split_words(std::vector<ReadSymbol> &symbols,
                       const std::function<bool(const std::string &)> &is_word);

@@ -242,15 +242,16 @@ std::vector<ReadSymbol> symbols_of_text(const char *text) {
 
 TEST(LearnedSymbolsTest, WordsSplitByNarrowGapsAreJoinedWhenTheyMakeAWord) {
   auto is_word = [](const std::string &w) {
-    static const std::set<std::string> words = {"finished", "main", "Failed", "item", "in",
-                                                "to",       "into", "shed",   "a",    "part"};
+    static const std::set<std::string> words = {"finished", "main", "Failed", "item", "in", "to",
+                                                "into",     "shed", "a",      "part", "cto"};
     return words.count(w) != 0;
   };
   struct Case {
     const char *read, *joined;
   } cases[] = {
       {"fini shed item", "finished item"},
-      {"mai n", "main"},
+      {"mai n", "mai n"}, // too short to trust the dictionary with ("cto" is a word to it)
+      {"c to", "c to"},
       {"Fa i l ed to", "Failed to"},
       {"in to", "in to"},
       {"a part", "a part"},
