@@ -172,7 +172,8 @@ TEST(TimeLimitTest, LearnedReadingStopsWithTheInternalError) {
   TestServer server(1, 4,
                     [] { return std::make_unique<TesseractEngine>("", LUMISCRIBE_LEARNED_DIR); });
   server.set_job_time_limit(std::chrono::seconds(1));
-  Reply reply = server.recognize("accurate_basic", grey_bmp(bar_lines(1200, 900)));
+  // About 60 lines of bars, read well past the limit on any machine.
+  Reply reply = server.recognize("accurate_basic", grey_bmp(bar_lines(1900, 1900)));
   EXPECT_EQ(without_log_id(reply.body), error_body(282000, "internal error"));
   server.set_job_time_limit(std::chrono::seconds(120));
   Reply normal = server.recognize("accurate_basic", read_fixture("english_line.jpg"));
