@@ -183,6 +183,24 @@ TEST(LearnedSymbolsTest, SymbolsTakeTheBoxRowsAndPercentConfidence) {
   EXPECT_FLOAT_EQ(symbols[1].confidence, 90.0f);
 }
 
+// Symbols of a reading written out, a space before each word but the first.
+std::vector<ReadSymbol> symbols_of_text(const char *text) {
+  std::vector<ReadSymbol> symbols;
+  bool word_start = true;
+  for (const char *p = text; *p; ++p) {
+    if (*p == ' ') {
+      word_start = true;
+      continue;
+    }
+    ReadSymbol s;
+    s.text = std::string(1, *p);
+    s.starts_word = word_start;
+    word_start = false;
+    symbols.push_back(s);
+  }
+  return symbols;
+}
+
 TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
   auto is_word = [](const std::string &w) {
     return w == "Failed" || w == "child" || w == "long" || w == "to" || w == "Icelandic" ||
@@ -205,39 +223,10 @@ TEST(LearnedSymbolsTest, LookAlikeLettersAreSwappedIntoAKnownWord) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.read);
-    std::vector<ReadSymbol> symbols;
-    bool word_start = true;
-    for (const char *p = c.read; *p; ++p) {
-      if (*p == ' ') {
-        word_start = true;
-        continue;
-      }
-      ReadSymbol s;
-      s.text = std::string(1, *p);
-      s.starts_word = word_start;
-      word_start = false;
-      symbols.push_back(s);
-    }
+    std::vector<ReadSymbol> symbols = symbols_of_text(c.read);
     mend_lookalike_letters(symbols, is_word);
     EXPECT_EQ(text_of(symbols), c.mended);
   }
-}
-
-std::vector<ReadSymbol> symbols_of_text(const char *text) {
-  std::vector<ReadSymbol> symbols;
-  bool word_start = true;
-  for (const char *p = text; *p; ++p) {
-    if (*p == ' ') {
-      word_start = true;
-      continue;
-    }
-    ReadSymbol s;
-    s.text = std::string(1, *p);
-    s.starts_word = word_start;
-    word_start = false;
-    symbols.push_back(s);
-  }
-  return symbols;
 }
 
 TEST(LearnedSymbolsTest, WordsSplitByNarrowGapsAreJoinedWhenTheyMakeAWord) {
