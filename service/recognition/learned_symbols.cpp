@@ -22,17 +22,24 @@ struct InkTest {
   bool ink(int grey) const { return light_text ? grey > threshold : grey < threshold; }
 };
 
+// The darkest and the lightest grey of a rectangle (right and bottom
+// exclusive) already inside the picture.
+std::pair<int, int> grey_range(const GreyImage &image, int left, int top, int right, int bottom) {
+  int darkest = 255, lightest = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      darkest = std::min<int>(darkest, image.at(x, y)),
+      lightest = std::max<int>(lightest, image.at(x, y));
+  return {darkest, lightest};
+}
+
 InkTest ink_test(const GreyImage &image, const TextBox &box) {
   InkTest test;
   test.left = std::clamp(box.left, 0, image.width);
   test.right = std::clamp(box.right, test.left, image.width);
   test.top = std::clamp(box.top, 0, image.height);
   test.bottom = std::clamp(box.bottom, test.top, image.height);
-  int darkest = 255, lightest = 0;
-  for (int y = test.top; y < test.bottom; ++y)
-    for (int x = test.left; x < test.right; ++x)
-      darkest = std::min<int>(darkest, image.at(x, y)),
-      lightest = std::max<int>(lightest, image.at(x, y));
+  auto [darkest, lightest] = grey_range(image, test.left, test.top, test.right, test.bottom);
   if (lightest - darkest < 48)
     return test;
   int middle = (lightest + darkest) / 2;
@@ -47,10 +54,10 @@ InkTest ink_test(const GreyImage &image, const TextBox &box) {
   return test;
 }
 
-// Columns of the box that hold ink, and the height of the ink's rows.
+// Columns of the box that hold ink, and the rows the ink spans.
 struct InkColumns {
   std::vector<bool> inked; // from box.left
-  int height = 0;
+  int first_row = 0, height = 0;
 };
 
 InkColumns ink_columns(const GreyImage &image, const TextBox &box) {
@@ -68,6 +75,7 @@ InkColumns ink_columns(const GreyImage &image, const TextBox &box) {
       }
     }
   }
+  ink.first_row = first_row;
   ink.height = std::max(0, last_row - first_row + 1);
   return ink;
 }
@@ -75,24 +83,17 @@ InkColumns ink_columns(const GreyImage &image, const TextBox &box) {
 } // namespace
 
 TextBox inked_part(const GreyImage &image, const TextBox &box) {
-  InkTest test = ink_test(image, box);
-  if (!test.usable)
+  InkColumns ink = ink_columns(image, box);
+  auto first = std::find(ink.inked.begin(), ink.inked.end(), true);
+  if (first == ink.inked.end())
     return box;
-  TextBox ink{test.right, test.bottom, test.left, test.top, box.score};
-  for (int y = test.top; y < test.bottom; ++y) {
-    for (int x = test.left; x < test.right; ++x) {
-      if (test.ink(image.at(x, y))) {
-        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
-        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
-      }
-    }
-  }
-  if (ink.right <= ink.left || ink.bottom <= ink.top)
-    return box;
+  auto last = std::find(ink.inked.rbegin(), ink.inked.rend(), true);
+  int left = box.left + static_cast<int>(first - ink.inked.begin());
+  int right = box.left + static_cast<int>(ink.inked.rend() - last);
   // A pixel of margin, as the line finder leaves around its lines.
-  ink.left = std::max(test.left, ink.left - 1), ink.right = std::min(test.right, ink.right + 1);
-  ink.top = std::max(test.top, ink.top - 1), ink.bottom = std::min(test.bottom, ink.bottom + 1);
-  return ink;
+  return {std::max({box.left, left - 1, 0}), std::max({box.top, ink.first_row - 1, 0}),
+          std::min({box.right, right + 1, image.width}),
+          std::min({box.bottom, ink.first_row + ink.height + 1, image.height}), box.score};
 }
 
 namespace {
@@ -125,43 +126,22 @@ bool is_one_of(const std::string &text, std::string_view characters) {
   return text.size() == 1 && characters.find(text[0]) != std::string_view::npos;
 }
 
-// Characters that sit close together unless a wide gap parts them: a mark
-// after a letter or digit ("end.", "Ctrl+,"), digits ("192.168.1.10" in a
-// font whose "1" leaves wide margins), and a letter or digit after a dot or
-// a sign ("config.json", "v2.1").
-bool tight_pair(const std::string &before, const std::string &after) {
-  const std::string_view alnum = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  if (is_one_of(after, ".,;:!?") && (is_one_of(before, alnum) || is_one_of(before, "+")))
-    return true;
-  if (is_one_of(before, "0123456789") && is_one_of(after, "0123456789"))
-    return true;
-  return is_one_of(before, ".") && is_one_of(after, "0123456789abcdefghijklmnopqrstuvwxyz");
-}
-
 bool is_ascii_alnum(const std::string &text) {
   return text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]));
 }
 
-// The narrowest gap where the recogniser read a space itself. A space it
-// missed between two Latin words is about as wide; a narrower gap (beside
-// an "i" or "l" of a small font drawn without smoothing, at most three
-// fifths of it) is none.
-int narrowest_read_space(const LearnedLine &line, const std::vector<int> &gaps) {
-  int narrowest = INT_MAX;
-  std::size_t index = 0;
-  bool first = true, after_space = false;
-  for (const LearnedLine::Character &c : line.characters) {
-    if (c.text == " ") {
-      after_space = true;
-      continue;
-    }
-    if (!first && after_space)
-      narrowest = std::min(narrowest, gaps[index]);
-    if (!first)
-      ++index;
-    first = false, after_space = false;
-  }
-  return narrowest;
+// Characters that sit close together unless a wide gap parts them: a mark
+// after a letter, a digit or a shortcut's "+" ("end.", "Ctrl+,"), two digits
+// ("1549" in a font whose "1" leaves wide margins), and a small letter or a
+// digit after a dot ("config.json", "v2.1"; a capital starts a sentence).
+bool tight_pair(const std::string &before, const std::string &after) {
+  const std::string_view digits = "0123456789";
+  if (is_one_of(after, ".,;:!?") && (is_ascii_alnum(before) || is_one_of(before, "+")))
+    return true;
+  if (is_one_of(before, digits) && is_one_of(after, digits))
+    return true;
+  return is_one_of(before, ".") && is_ascii_alnum(after) &&
+         !std::isupper(static_cast<unsigned char>(after[0]));
 }
 
 } // namespace
@@ -170,17 +150,29 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
                                         const TextBox &box) {
   std::vector<ReadSymbol> symbols;
   InkColumns ink = ink_columns(image, box);
-  // The gap before each character but the first, spaces read left out.
+  // The gap before each character but the first, spaces read left out, and
+  // the narrowest gap where the recogniser read a space itself. A space it
+  // missed between two Latin words is about as wide; a narrower gap (beside
+  // an "i" or "l" of a small font drawn without smoothing, at most three
+  // fifths of it) is none.
   std::vector<int> gaps;
+  int read_space = INT_MAX;
   const LearnedLine::Character *before = nullptr;
+  bool spaced = false;
   for (const LearnedLine::Character &c : line.characters) {
-    if (c.text == " ")
+    if (c.text == " ") {
+      spaced = true;
       continue;
-    if (before)
+    }
+    if (before) {
       gaps.push_back(widest_gap(ink, middle(*before) - box.left, middle(c) - box.left));
+      if (spaced)
+        read_space = std::min(read_space, gaps.back());
+    }
     before = &c;
+    spaced = false;
   }
-  int usual = usual_gap(gaps), read_space = narrowest_read_space(line, gaps);
+  int usual = usual_gap(gaps);
   std::size_t gap_index = 0;
   const LearnedLine::Character *previous = nullptr;
   bool after_space = false;
@@ -213,10 +205,6 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
   return symbols;
 }
 
-} // namespace ocr_service
-
-namespace ocr_service {
-
 namespace {
 
 // Pixels of the symbol's box darker than the ground by a quarter of the
@@ -228,11 +216,7 @@ std::pair<int, int> ink_kept(const ReadSymbol &symbol, const GreyImage &image,
       right = std::clamp(symbol.right, left, image.width);
   int top = std::clamp(symbol.top, 0, image.height),
       bottom = std::clamp(symbol.bottom, top, image.height);
-  int darkest = 255, lightest = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
-      darkest = std::min<int>(darkest, image.at(x, y)),
-      lightest = std::max<int>(lightest, image.at(x, y));
+  auto [darkest, lightest] = grey_range(image, left, top, right, bottom);
   int threshold = lightest - (lightest - darkest) / 4;
   int ink = 0, kept = 0;
   for (int y = top; y < bottom; ++y) {

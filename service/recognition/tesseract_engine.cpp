@@ -541,18 +541,18 @@ void TesseractEngine::add_unreadable_signs(const GreyImage &cleaned, const TextB
 // line finder's cleaned picture only says which ink was an icon.
 std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
                                                       const GreyImage &cleaned, bool accurate) {
+  auto is_english_word = [this](const std::string &word) {
+    std::string lower = word;
+    for (char &c : lower)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return english_->IsValidWord(word.c_str()) != 0 || english_->IsValidWord(lower.c_str()) != 0;
+  };
   std::vector<ResultLine> lines;
   for (const TextBox &box : learned_->find_text(image)) {
     check_job_deadline();
     LearnedLine read = learned_->read_line(image, box);
     std::vector<ReadSymbol> symbols = learned_symbols(read, image, box);
     drop_painted_over(symbols, image, cleaned);
-    auto is_english_word = [this](const std::string &word) {
-      std::string lower = word;
-      for (char &c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      return english_->IsValidWord(word.c_str()) != 0 || english_->IsValidWord(lower.c_str()) != 0;
-    };
     mend_lookalike_letters(symbols, is_english_word);
     join_split_words(symbols, is_english_word);
     if (accurate && (has_digit(symbols) || has_unsure_latin(symbols)))
