@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "service/recognition/characters.h"
+#include "service/wire/utf8.h"
+
 namespace ocr_service {
 
 namespace {
@@ -131,17 +134,78 @@ bool is_ascii_alnum(const std::string &text) {
 }
 
 // Characters that sit close together unless a wide gap parts them: a mark
-// after a letter, a digit or a shortcut's "+" ("end.", "Ctrl+,"), two digits
+// after a letter, a digit, a shortcut's "+", a closing bracket or quote
+// ("end.", "Ctrl+,", ""main"."), two digits
 // ("1549" in a font whose "1" leaves wide margins), and a small letter or a
 // digit after a dot ("config.json", "v2.1"; a capital starts a sentence).
 bool tight_pair(const std::string &before, const std::string &after) {
   const std::string_view digits = "0123456789";
-  if (is_one_of(after, ".,;:!?") && (is_ascii_alnum(before) || is_one_of(before, "+")))
+  if (is_one_of(after, ".,;:!?") &&
+      (is_ascii_alnum(before) || is_one_of(before, "+)\"'") || before == "”" || before == "’"))
     return true;
   if (is_one_of(before, digits) && is_one_of(after, digits))
     return true;
   return is_one_of(before, ".") && is_ascii_alnum(after) &&
          !std::isupper(static_cast<unsigned char>(after[0]));
+}
+
+// A curly quote beside a Chinese character: Chinese sets its quotes close
+// ("类型“b”，"), but a CJK font draws them full-width with the ink at one
+// side, so the gap beside one looks like a space. Only a quote of a curly
+// pair counts: a lone one may be a straight quote misread ("“nginx"").
+bool quote_beside_han(const std::string &before, bool before_paired, const std::string &after,
+                      bool after_paired) {
+  auto quote = [](std::string_view text) {
+    return text == "“" || text == "”" || text == "‘" || text == "’";
+  };
+  return (quote(after) && after_paired && is_one_han(before)) ||
+         (quote(before) && before_paired && is_one_han(after));
+}
+
+// Which characters are curly quotes with their other half in the line: an
+// opening one with a closing one after it, and the reverse.
+std::vector<bool> paired_quotes(const std::vector<LearnedLine::Character> &characters) {
+  std::vector<bool> paired(characters.size(), false);
+  for (auto [open, close] : {std::pair<std::string_view, std::string_view>{"“", "”"}, {"‘", "’"}}) {
+    std::size_t first_open = characters.size(), last_close = characters.size();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      if (characters[i].text == open && first_open == characters.size())
+        first_open = i;
+      if (characters[i].text == close)
+        last_close = i;
+    }
+    if (first_open == characters.size() || last_close == characters.size())
+      continue;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      if ((characters[i].text == open && i < last_close) ||
+          (characters[i].text == close && i > first_open))
+        paired[i] = true;
+    }
+  }
+  return paired;
+}
+
+// Quotes hold to the words they enclose: no space after an opening quote
+// or before a closing one ("cloning "config.json " to " Firefox"" had the
+// gaps of a wide quote glyph read as spaces). Straight double quotes open
+// and close in turn when the line holds pairs of them.
+void hold_quotes_to_words(std::vector<ReadSymbol> &symbols) {
+  std::size_t straight = static_cast<std::size_t>(std::count_if(
+      symbols.begin(), symbols.end(), [](const ReadSymbol &s) { return s.text == "\""; }));
+  bool paired = straight % 2 == 0;
+  bool open = false;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    const std::string &t = symbols[i].text;
+    bool opening = t == "“" || t == "‘", closing = t == "”";
+    if (t == "\"" && paired) {
+      open = !open;
+      opening = open, closing = !open;
+    }
+    if (opening && i + 1 < symbols.size())
+      symbols[i + 1].starts_word = false;
+    if (closing && i > 0)
+      symbols[i].starts_word = false;
+  }
 }
 
 } // namespace
@@ -173,10 +237,12 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     spaced = false;
   }
   int usual = usual_gap(gaps);
+  std::vector<bool> paired = paired_quotes(line.characters);
   std::size_t gap_index = 0;
   const LearnedLine::Character *previous = nullptr;
-  bool after_space = false;
-  for (const LearnedLine::Character &c : line.characters) {
+  bool previous_paired = false, after_space = false;
+  for (std::size_t i = 0; i < line.characters.size(); ++i) {
+    const LearnedLine::Character &c = line.characters[i];
     if (c.text == " ") {
       after_space = true;
       continue;
@@ -193,15 +259,22 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     bool in_number = previous && is_one_of(previous->text, ".") && symbols.size() >= 2 &&
                      is_one_of(symbols[symbols.size() - 2].text, "0123456789") &&
                      is_one_of(c.text, "0123456789");
-    bool apart = previous && !in_number && ink.height > 0 && gap * 4 >= ink.height &&
+    bool close_quote =
+        previous && quote_beside_han(previous->text, previous_paired, c.text, paired[i]);
+    bool apart = previous && !in_number && !close_quote &&
+                 ink.height > 0 && gap * 4 >= ink.height &&
                  gap * 2 >= usual * 3 &&
                  (!tight_pair(previous->text, c.text) || gap * 2 >= ink.height) &&
                  (!latin_pair || read_space == INT_MAX || gap * 5 >= read_space * 3);
-    symbol.starts_word = symbols.empty() || (after_space && !in_number) || apart;
+    symbol.starts_word = symbols.empty() ||
+                         (after_space && !in_number && !close_quote) ||
+                         apart;
     after_space = false;
     previous = &c;
+    previous_paired = paired[i];
     symbols.push_back(std::move(symbol));
   }
+  hold_quotes_to_words(symbols);
   return symbols;
 }
 
@@ -444,6 +517,46 @@ bool join_split_words(std::vector<ReadSymbol> &symbols,
     }
   }
   return joined;
+}
+
+} // namespace ocr_service
+
+namespace ocr_service {
+
+bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                        float sure) {
+  if (symbols.empty() || other.empty())
+    return false;
+  for (const ReadSymbol &s : symbols) {
+    for (char32_t c : utf8_to_u32(s.text)) {
+      if (is_cjk(c)) // the gaps of Chinese text are the recogniser's to read
+        return false;
+    }
+  }
+  std::vector<ReadSymbol> taken;
+  std::size_t next = 0;
+  bool changed = false;
+  for (const ReadSymbol &o : other) {
+    if (next < symbols.size() && o.text == symbols[next].text) {
+      ReadSymbol s = symbols[next++];
+      if (!taken.empty() && is_ascii_alnum(taken.back().text) && is_ascii_alnum(s.text) &&
+          s.starts_word != o.starts_word) {
+        s.starts_word = o.starts_word;
+        changed = true;
+      }
+      taken.push_back(std::move(s));
+    } else if (o.text == "." && o.confidence >= sure) {
+      taken.push_back(o);
+      changed = true;
+    } else {
+      return false;
+    }
+  }
+  if (next != symbols.size() || !changed)
+    return false;
+  taken.front().starts_word = true;
+  symbols = std::move(taken);
+  return true;
 }
 
 } // namespace ocr_service

@@ -59,4 +59,15 @@ bool join_split_words(std::vector<ReadSymbol> &symbols,
 bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                           const std::function<bool(const std::string &)> &unreadable, float sure);
 
+// A Latin line (no Chinese character, no sign) that Tesseract's models read
+// with the same characters: the recogniser's word gaps in small fonts split
+// words ("envi ronment", "POSI X") and join them where Tesseract's word
+// finding does not, and it leaves out dots Tesseract reads ("wait..." as
+// "wait.", "Inc." as "Inc"). Between two letters or digits Tesseract's word
+// starts are taken (a dot's neighbours keep theirs: Tesseract reads
+// "192. 168"), and each dot it is sure of (`sure`, 0-100) that the
+// recogniser left out is put in. True when the line changed.
+bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                        float sure);
+
 } // namespace ocr_service

@@ -517,20 +517,50 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
   return lines;
 }
 
-// The learned recogniser's key list lacks some signs of prices and notices
-// (€ £ ©) and reads the line without them; the accurate endpoint has the
-// Tesseract models read a line with digits too, for those signs alone (its
-// reading of the rest is worse on screens).
-void TesseractEngine::add_unreadable_signs(const GreyImage &cleaned, const TextBox &box,
-                                           std::vector<ReadSymbol> &symbols) {
+// Tesseract's reading of a learned line's inked part, for what the learned
+// recogniser misses (see read_learned).
+TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &cleaned,
+                                                                const TextBox &box) {
   TextBox ink = inked_part(cleaned, box);
   TextLineBox cell;
   cell.left = ink.left, cell.top = ink.top, cell.right = ink.right, cell.bottom = ink.bottom;
-  CellReading other = read_cell(cleaned, cell, true, true);
-  auto unreadable = [this](const std::string &c) {
-    return !learned_->knows(c) || c == "®" || c == "™";
-  };
-  put_unreadable_signs(symbols, other.symbols, unreadable, kSureSignConfidence);
+  return read_cell(cleaned, cell, true, true);
+}
+
+// The accurate endpoint has the Tesseract models read some learned lines
+// too, for what the learned recogniser misses:
+// - the signs its key list lacks (€ £ ©) or it often misreads (® ™), in a
+//   line with digits or an unsure letter; its reading of the rest is worse
+//   on screens;
+// - word gaps and dots in a Latin line (see take_latin_reading);
+// - a word it reads as nothing: a lone "OK" on a button, which Tesseract
+//   reads surely.
+void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const TextBox &box,
+                                        std::vector<ReadSymbol> &symbols) {
+  bool latin = !symbols.empty() && !has_han(text_of(symbols)) && has_latin_letter(symbols);
+  bool signs = has_digit(symbols) || has_unsure_latin(symbols);
+  if (!latin && !signs && !symbols.empty())
+    return;
+  CellReading other = read_learned_box(cleaned, box);
+  if (symbols.empty()) {
+    bool sure_word = other.symbols.size() >= 2 &&
+                     std::all_of(other.symbols.begin(), other.symbols.end(), [](const ReadSymbol &s) {
+                       return s.text.size() == 1 &&
+                              std::isalnum(static_cast<unsigned char>(s.text[0])) &&
+                              s.confidence >= kSureWordConfidence;
+                     });
+    if (sure_word)
+      symbols = other.symbols;
+    return;
+  }
+  if (signs) {
+    auto unreadable = [this](const std::string &c) {
+      return !learned_->knows(c) || c == "®" || c == "™";
+    };
+    put_unreadable_signs(symbols, other.symbols, unreadable, kSureSignConfidence);
+  }
+  if (latin)
+    take_latin_reading(symbols, other.symbols, kSureSignConfidence);
 }
 
 // The learned detector's boxes are the lines: it finds text inside frames and
@@ -555,8 +585,8 @@ std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
     drop_painted_over(symbols, image, cleaned);
     mend_lookalike_letters(symbols, is_english_word);
     join_split_words(symbols, is_english_word);
-    if (accurate && (has_digit(symbols) || has_unsure_latin(symbols)))
-      add_unreadable_signs(cleaned, box, symbols);
+    if (accurate)
+      mend_by_tesseract(cleaned, box, symbols);
     ResultLine line;
     line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
     line.text = finish_learned(text_of(symbols), read.confidence * 100);

@@ -51,8 +51,9 @@ private:
                                          bool accurate, bool chinese);
   std::vector<ResultLine> read_learned(const GreyImage &image, const GreyImage &cleaned,
                                        bool accurate);
-  void add_unreadable_signs(const GreyImage &cleaned, const TextBox &box,
-                            std::vector<ReadSymbol> &symbols);
+  CellReading read_learned_box(const GreyImage &cleaned, const TextBox &box);
+  void mend_by_tesseract(const GreyImage &cleaned, const TextBox &box,
+                         std::vector<ReadSymbol> &symbols);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
 
   // The picture read as it stands: its lines in reading order, whether the
@@ -91,6 +92,8 @@ private:
   // A sign the learned recogniser cannot read is taken from the Tesseract
   // models' reading of its line when they are this sure of it.
   static constexpr float kSureSignConfidence = 90;
+  // A word Tesseract reads where the learned recogniser read nothing.
+  static constexpr float kSureWordConfidence = 95;
   // A turned picture's reading is taken over the one as it stands when it
   // is surer by this much.
   static constexpr float kTurnMargin = 1;

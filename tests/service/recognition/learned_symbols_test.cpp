@@ -254,5 +254,76 @@ TEST(LearnedSymbolsTest, WordsSplitByNarrowGapsAreJoinedWhenTheyMakeAWord) {
   }
 }
 
+// Quotes, drawn as a CJK font draws them: full-width glyphs whose ink sits
+// at one side, so the gap beside them is as wide as a space.
+TEST(LearnedSymbolsTest, QuotesHoldToTheWordsTheyEnclose) {
+  struct Case {
+    const char *name;
+    std::vector<std::string> characters;
+    std::vector<int> columns;
+    std::string text;
+  } cases[] = {
+      {"a curly pair between Chinese characters is set close",
+       {"型", "“", "b", "c", "”", "与"},
+       {10, 40, 50, 60, 70, 100},
+       "型“bc”与"},
+      {"a lone curly quote may be a misread straight one",
+       {"码", "“", "n", "o", "\"", "与"},
+       {10, 40, 50, 60, 70, 100},
+       "码 “no\" 与"},
+      {"straight quotes open and close in turn",
+       {"a", "\"", "b", "c", "d", "e", "f", "g", "\"", "h"},
+       {10, 40, 70, 80, 90, 100, 110, 120, 150, 180},
+       "a \"bcdefg\" h"},
+      {"a mark after a closing quote is the sentence's",
+       {"\"", "b", "c", "d", "e", "f", "\"", "."},
+       {10, 40, 50, 60, 70, 80, 90, 106},
+       "\"bcdef\"."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawnLine out{GreyImage(200, 30, 250), {}, {0, 0, 200, 30, 0.9f}};
+    for (std::size_t i = 0; i < c.characters.size(); ++i) {
+      for (int y = 5; y < 25; ++y)
+        for (int x = c.columns[i]; x < c.columns[i] + 8; ++x)
+          out.image.at(x, y) = 20;
+      out.line.characters.push_back({c.characters[i], c.columns[i], c.columns[i] + 8, 0.9f});
+    }
+    EXPECT_EQ(text_of(learned_symbols(out.line, out.image, out.box)), c.text);
+  }
+}
+
+TEST(LearnedSymbolsTest, ALatinLineTakesTesseractsWordGapsAndDots) {
+  struct Case {
+    const char *read, *other, *taken;
+    float dot_confidence;
+  } cases[] = {
+      {"no POSI X envi ronment", "no POSIX environment", "no POSIX environment", 99},
+      {"finishedit em", "finished item", "finished item", 99},
+      {"please wait.", "please wait...", "please wait...", 99},
+      {"Example Inc", "Example Inc.", "Example Inc.", 99},
+      {"please wait.", "please wait...", "please wait.", 50},   // unsure dots stay out
+      {"backup.tar.gz", "backup. tar.gz", "backup.tar.gz", 99}, // a dot's neighbours keep theirs
+      {"Clear cache", "Cl ear cacne", "Clear cache", 99},       // other letters: nothing taken
+      {"Close", "Close now", "Close", 99},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.read);
+    std::vector<ReadSymbol> symbols = symbols_of_text(c.read);
+    std::vector<ReadSymbol> other = symbols_of_text(c.other);
+    for (ReadSymbol &s : other)
+      s.confidence = s.text == "." ? c.dot_confidence : 99;
+    bool changed = take_latin_reading(symbols, other, 90);
+    EXPECT_EQ(text_of(symbols), c.taken);
+    EXPECT_EQ(changed, std::string(c.read) != c.taken);
+  }
+  // The gaps of Chinese text are the recogniser's own.
+  std::vector<ReadSymbol> chinese = symbols_of_text("a b");
+  chinese[1].text = "号";
+  std::vector<ReadSymbol> other = symbols_of_text("ab");
+  other[1].text = "号";
+  EXPECT_FALSE(take_latin_reading(chinese, other, 90));
+}
+
 } // namespace
 } // namespace ocr_service::testing
