@@ -560,3 +560,33 @@ bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<Read
 }
 
 } // namespace ocr_service
+
+namespace ocr_service {
+
+bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
+                     const std::vector<ReadSymbol> &other, const TextBox &other_box) {
+  if (symbols.empty() || other.empty())
+    return false;
+  int height = std::min(box.bottom - box.top, other_box.bottom - other_box.top);
+  int shared_rows = std::min(box.bottom, other_box.bottom) - std::max(box.top, other_box.top);
+  bool overlap = box.left < other_box.right && other_box.left < box.right;
+  if (!overlap || shared_rows * 2 < height)
+    return false;
+  // The end of the left box's reading next to the start of the right one's.
+  bool right_of = box.left > other_box.left;
+  const ReadSymbol &mine = right_of ? symbols.front() : symbols.back();
+  const ReadSymbol &theirs = right_of ? other.back() : other.front();
+  int apart = right_of ? mine.left - theirs.right : theirs.left - mine.right;
+  if (mine.text != theirs.text || apart > height / 2)
+    return false;
+  if (right_of) {
+    symbols.erase(symbols.begin());
+    if (!symbols.empty())
+      symbols.front().starts_word = true;
+  } else {
+    symbols.pop_back();
+  }
+  return true;
+}
+
+} // namespace ocr_service

@@ -70,4 +70,12 @@ bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<Re
 bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                         float sure);
 
+// The detector's boxes of one row may overlap, and both readings then hold
+// the character they share ("2016.08.04" and "4 16:06:04"): the start of
+// the right box's reading (or the end of the left one's) is dropped when it
+// is the character the other reading has next to it, at most half the
+// line's height away. True when one was.
+bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
+                     const std::vector<ReadSymbol> &other, const TextBox &other_box);
+
 } // namespace ocr_service

@@ -517,10 +517,33 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
   return lines;
 }
 
-// Tesseract's reading of a learned line's inked part, for what the learned
-// recogniser misses (see read_learned).
+// Tesseract's reading of a learned line: the line finder's cells inside the
+// detector's box, each read as the finder's own lines are (a price after a
+// label is a cell of its own, which the English model reads: "单价 €9735"
+// read whole by the Chinese model is "单价 E9735"), or the box's inked part
+// where the finder found no cell there.
 TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &cleaned,
+                                                                const LineLayout &layout,
                                                                 const TextBox &box) {
+  CellReading reading;
+  for (const TextLineBox &line : layout.lines) {
+    int overlap = std::min(line.bottom, box.bottom) - std::max(line.top, box.top);
+    if (overlap * 2 < std::min(line.height(), box.bottom - box.top))
+      continue;
+    for (const TextLineBox &cell : line.cells()) {
+      int centre = (cell.left + cell.right) / 2;
+      if (centre < box.left || centre >= box.right)
+        continue;
+      for (const TextLineBox &piece : short_pieces(cleaned, cell, kLongestCut)) {
+        CellReading read = read_cell(cleaned, piece, true, true);
+        if (!read.symbols.empty())
+          read.symbols.front().starts_word = true;
+        reading.symbols.insert(reading.symbols.end(), read.symbols.begin(), read.symbols.end());
+      }
+    }
+  }
+  if (!reading.symbols.empty())
+    return reading;
   TextBox ink = inked_part(cleaned, box);
   TextLineBox cell;
   cell.left = ink.left, cell.top = ink.top, cell.right = ink.right, cell.bottom = ink.bottom;
@@ -535,13 +558,13 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 // - word gaps and dots in a Latin line (see take_latin_reading);
 // - a word it reads as nothing: a lone "OK" on a button, which Tesseract
 //   reads surely.
-void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const TextBox &box,
-                                        std::vector<ReadSymbol> &symbols) {
+void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout,
+                                        const TextBox &box, std::vector<ReadSymbol> &symbols) {
   bool latin = !symbols.empty() && !has_han(text_of(symbols)) && has_latin_letter(symbols);
   bool signs = has_digit(symbols) || has_unsure_latin(symbols);
   if (!latin && !signs && !symbols.empty())
     return;
-  CellReading other = read_learned_box(cleaned, box);
+  CellReading other = read_learned_box(cleaned, layout, box);
   if (symbols.empty()) {
     bool sure_word = other.symbols.size() >= 2 &&
                      std::all_of(other.symbols.begin(), other.symbols.end(), [](const ReadSymbol &s) {
@@ -570,7 +593,8 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const TextBox 
 // lines by Tesseract lost a point of character error rate on buttons). The
 // line finder's cleaned picture only says which ink was an icon.
 std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
-                                                      const GreyImage &cleaned, bool accurate) {
+                                                      const GreyImage &cleaned,
+                                                      const LineLayout &layout, bool accurate) {
   auto is_english_word = [this](const std::string &word) {
     std::string lower = word;
     for (char &c : lower)
@@ -578,15 +602,19 @@ std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
     return english_->IsValidWord(word.c_str()) != 0 || english_->IsValidWord(lower.c_str()) != 0;
   };
   std::vector<ResultLine> lines;
+  std::vector<std::pair<TextBox, std::vector<ReadSymbol>>> read_before;
   for (const TextBox &box : learned_->find_text(image)) {
     check_job_deadline();
     LearnedLine read = learned_->read_line(image, box);
     std::vector<ReadSymbol> symbols = learned_symbols(read, image, box);
+    for (const auto &[other_box, other] : read_before)
+      drop_read_twice(symbols, box, other, other_box);
+    read_before.emplace_back(box, symbols);
     drop_painted_over(symbols, image, cleaned);
     mend_lookalike_letters(symbols, is_english_word);
     join_split_words(symbols, is_english_word);
     if (accurate)
-      mend_by_tesseract(cleaned, box, symbols);
+      mend_by_tesseract(cleaned, layout, box, symbols);
     ResultLine line;
     line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;
     line.text = finish_learned(text_of(symbols), read.confidence * 100);
@@ -629,7 +657,7 @@ TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
   LineLayout layout = find_lines(cleaned);
   std::optional<std::vector<ResultLine>> lines;
   if (learned_ && chinese && LearnedReader::fits(image))
-    lines = read_learned(image, cleaned, accurate);
+    lines = read_learned(image, cleaned, layout, accurate);
   else if (layout.sure)
     lines = read_each_line(cleaned, layout, accurate, chinese);
   else

@@ -50,9 +50,10 @@ private:
   std::vector<ResultLine> read_each_line(const GreyImage &image, const LineLayout &layout,
                                          bool accurate, bool chinese);
   std::vector<ResultLine> read_learned(const GreyImage &image, const GreyImage &cleaned,
-                                       bool accurate);
-  CellReading read_learned_box(const GreyImage &cleaned, const TextBox &box);
-  void mend_by_tesseract(const GreyImage &cleaned, const TextBox &box,
+                                       const LineLayout &layout, bool accurate);
+  CellReading read_learned_box(const GreyImage &cleaned, const LineLayout &layout,
+                               const TextBox &box);
+  void mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout, const TextBox &box,
                          std::vector<ReadSymbol> &symbols);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
 

@@ -325,5 +325,39 @@ TEST(LearnedSymbolsTest, ALatinLineTakesTesseractsWordGapsAndDots) {
   EXPECT_FALSE(take_latin_reading(chinese, other, 90));
 }
 
+// Two detector boxes of a row that overlap: "2016.08.04" ends where
+// "4 16:06:04" begins, and the "4" is one character of the picture.
+TEST(LearnedSymbolsTest, ACharacterTwoOverlappingBoxesBothReadIsKeptOnce) {
+  auto at = [](const char *text, int left) {
+    std::vector<ReadSymbol> symbols = symbols_of_text(text);
+    for (ReadSymbol &s : symbols)
+      s.left = left, s.right = left + 4, left += 10;
+    return symbols;
+  };
+  TextBox left_box{10, 10, 60, 30, 0.9f}, right_box{48, 11, 120, 30, 0.9f};
+  struct Case {
+    const char *name;
+    std::vector<ReadSymbol> left, right;
+    const char *kept;
+  } cases[] = {
+      {"the shared character", at("08.04", 14), at("4 16", 51), "16"},
+      {"another character", at("08.04", 14), at("5 16", 51), "5 16"},
+      {"the same character further off", at("08.04", 14), at("4 16", 71), "4 16"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ReadSymbol> right = c.right;
+    EXPECT_EQ(drop_read_twice(right, right_box, c.left, left_box), c.kept != text_of(c.right));
+    EXPECT_EQ(text_of(right), c.kept);
+  }
+  // Read in the other order, the left box gives up its last character.
+  std::vector<ReadSymbol> left = at("08.04", 14);
+  EXPECT_TRUE(drop_read_twice(left, left_box, at("4 16", 51), right_box));
+  EXPECT_EQ(text_of(left), "08.0");
+  // Boxes of different rows share nothing.
+  std::vector<ReadSymbol> below = at("4 16", 51);
+  EXPECT_FALSE(drop_read_twice(below, {48, 40, 120, 60, 0.9f}, at("08.04", 14), left_box));
+}
+
 } // namespace
 } // namespace ocr_service::testing
