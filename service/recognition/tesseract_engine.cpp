@@ -611,6 +611,10 @@ std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
       drop_read_twice(symbols, box, other, other_box);
     read_before.emplace_back(box, symbols);
     drop_painted_over(symbols, image, cleaned);
+    // A lone character the recogniser is unsure of is an icon or a glyph of
+    // one far more often than text.
+    if (symbols.size() == 1 && symbols[0].confidence < kLoneCharacterConfidence)
+      symbols.clear();
     mend_lookalike_letters(symbols, is_english_word);
     join_split_words(symbols, is_english_word);
     if (accurate)
