@@ -266,6 +266,11 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
                  gap * 2 >= usual * 3 &&
                  (!tight_pair(previous->text, c.text) || gap * 2 >= ink.height) &&
                  (!latin_pair || read_space == INT_MAX || gap * 5 >= read_space * 3);
+    // A full-width opening parenthesis leaves a wide margin on its inner
+    // side, a Latin one next to none; the recogniser reads both as "(".
+    if (previous && previous->text == "(" && is_one_han(c.text) && ink.height > 0 &&
+        gap * 5 >= ink.height)
+      symbols.back().text = "（";
     symbol.starts_word = symbols.empty() ||
                          (after_space && !in_number && !close_quote) ||
                          apart;

@@ -254,6 +254,19 @@ TEST(LearnedSymbolsTest, WordsSplitByNarrowGapsAreJoinedWhenTheyMakeAWord) {
   }
 }
 
+// Characters 20 px high and 8 px wide at the given columns.
+DrawnLine drawn_characters(const std::vector<std::string> &characters,
+                           const std::vector<int> &columns) {
+  DrawnLine out{GreyImage(200, 30, 250), {}, {0, 0, 200, 30, 0.9f}};
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    for (int y = 5; y < 25; ++y)
+      for (int x = columns[i]; x < columns[i] + 8; ++x)
+        out.image.at(x, y) = 20;
+    out.line.characters.push_back({characters[i], columns[i], columns[i] + 8, 0.9f});
+  }
+  return out;
+}
+
 // Quotes, drawn as a CJK font draws them: full-width glyphs whose ink sits
 // at one side, so the gap beside them is as wide as a space.
 TEST(LearnedSymbolsTest, QuotesHoldToTheWordsTheyEnclose) {
@@ -282,15 +295,18 @@ TEST(LearnedSymbolsTest, QuotesHoldToTheWordsTheyEnclose) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    DrawnLine out{GreyImage(200, 30, 250), {}, {0, 0, 200, 30, 0.9f}};
-    for (std::size_t i = 0; i < c.characters.size(); ++i) {
-      for (int y = 5; y < 25; ++y)
-        for (int x = c.columns[i]; x < c.columns[i] + 8; ++x)
-          out.image.at(x, y) = 20;
-      out.line.characters.push_back({c.characters[i], c.columns[i], c.columns[i] + 8, 0.9f});
-    }
+    DrawnLine out = drawn_characters(c.characters, c.columns);
     EXPECT_EQ(text_of(learned_symbols(out.line, out.image, out.box)), c.text);
   }
+}
+
+// "DSA（自定义用途）" and "US (张三)": the recogniser reads both widths as
+// "(", and the margin inside the parenthesis tells them apart.
+TEST(LearnedSymbolsTest, AParenthesisWithAFullWidthMarginIsFullWidth) {
+  DrawnLine wide = drawn_characters({"A", "(", "自", "定"}, {10, 40, 56, 66});
+  EXPECT_EQ(text_of(learned_symbols(wide.line, wide.image, wide.box)), "A （自定");
+  DrawnLine narrow = drawn_characters({"A", "(", "自", "定"}, {10, 40, 50, 60});
+  EXPECT_EQ(text_of(learned_symbols(narrow.line, narrow.image, narrow.box)), "A (自定");
 }
 
 TEST(LearnedSymbolsTest, ALatinLineTakesTesseractsWordGapsAndDots) {
