@@ -556,8 +556,8 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 //   line with digits or an unsure letter; its reading of the rest is worse
 //   on screens;
 // - word gaps and dots in a Latin line (see take_latin_reading);
-// - a word it reads as nothing: a lone "OK" on a button, which Tesseract
-//   reads surely.
+// - a word it reads as nothing (a lone "OK" on a button, "时区" in a field
+//   with a caret), which Tesseract reads surely.
 void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout,
                                         const TextBox &box, std::vector<ReadSymbol> &symbols) {
   bool latin = !symbols.empty() && !has_han(text_of(symbols)) && has_latin_letter(symbols);
@@ -568,9 +568,10 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
   if (symbols.empty()) {
     bool sure_word = other.symbols.size() >= 2 &&
                      std::all_of(other.symbols.begin(), other.symbols.end(), [](const ReadSymbol &s) {
-                       return s.text.size() == 1 &&
-                              std::isalnum(static_cast<unsigned char>(s.text[0])) &&
-                              s.confidence >= kSureWordConfidence;
+                       bool letter = (s.text.size() == 1 &&
+                                      std::isalnum(static_cast<unsigned char>(s.text[0]))) ||
+                                     is_one_han(s.text);
+                       return letter && s.confidence >= kSureWordConfidence;
                      });
     if (sure_word)
       symbols = other.symbols;
