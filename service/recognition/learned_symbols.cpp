@@ -595,3 +595,39 @@ bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
 }
 
 } // namespace ocr_service
+
+namespace ocr_service {
+
+bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                      float unsure, float sure) {
+  auto letter = [](const std::string &t) {
+    return t.size() == 1 && std::isalpha(static_cast<unsigned char>(t[0]));
+  };
+  // A sign: no letter, digit, space or Chinese character.
+  auto sign = [](const std::string &t) {
+    std::u32string c = utf8_to_u32(t);
+    return c.size() == 1 && !is_cjk(c[0]) && c[0] > U' ' && c[0] != 0xFFFD &&
+           !(c[0] < 128 && std::isalnum(static_cast<int>(c[0])));
+  };
+  bool changed = false;
+  for (ReadSymbol &s : symbols) {
+    if (s.confidence >= unsure)
+      continue;
+    int centre = (s.left + s.right) / 2;
+    auto there = std::find_if(other.begin(), other.end(), [centre](const ReadSymbol &o) {
+      return o.left <= centre && centre < o.right;
+    });
+    if (there == other.end() || there->confidence < sure || there->text == s.text)
+      continue;
+    bool other_case = letter(s.text) && letter(there->text) &&
+                      std::tolower(static_cast<unsigned char>(s.text[0])) ==
+                          std::tolower(static_cast<unsigned char>(there->text[0]));
+    if (other_case || (sign(s.text) && sign(there->text))) {
+      s.text = there->text;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+} // namespace ocr_service

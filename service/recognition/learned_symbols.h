@@ -78,4 +78,12 @@ bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<Read
 bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
                      const std::vector<ReadSymbol> &other, const TextBox &other_box);
 
+// Where the recogniser is unsure of a letter's case or of a sign (below
+// `unsure`, 0-100) and Tesseract's models read the same place surely (at
+// least `sure`) as the letter in the other case or as another sign, theirs
+// is taken: "clear" for a capital "C" drawn small, "+" for "±". True when
+// one was.
+bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                      float unsure, float sure);
+
 } // namespace ocr_service

@@ -556,6 +556,7 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 //   line with digits or an unsure letter; its reading of the rest is worse
 //   on screens;
 // - word gaps and dots in a Latin line (see take_latin_reading);
+// - a letter's case or a sign it is unsure of (see take_surer_marks);
 // - a word it reads as nothing (a lone "OK" on a button, "时区" in a field
 //   with a caret), which Tesseract reads surely.
 void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout,
@@ -583,6 +584,7 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
     };
     put_unreadable_signs(symbols, other.symbols, unreadable, kSureSignConfidence);
   }
+  take_surer_marks(symbols, other.symbols, kUnsureMarkConfidence, kSureWordConfidence);
   if (latin)
     take_latin_reading(symbols, other.symbols, kSureSignConfidence);
 }

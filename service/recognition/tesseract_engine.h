@@ -95,6 +95,8 @@ private:
   static constexpr float kSureSignConfidence = 90;
   // A word Tesseract reads where the learned recogniser read nothing.
   static constexpr float kSureWordConfidence = 95;
+  // Below it the case of a letter and a sign may be Tesseract's.
+  static constexpr float kUnsureMarkConfidence = 85;
   // Below it a line of one character is dropped.
   static constexpr float kLoneCharacterConfidence = 60;
   // A turned picture's reading is taken over the one as it stands when it

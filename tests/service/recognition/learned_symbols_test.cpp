@@ -375,5 +375,41 @@ TEST(LearnedSymbolsTest, ACharacterTwoOverlappingBoxesBothReadIsKeptOnce) {
   EXPECT_FALSE(drop_read_twice(below, {48, 40, 120, 60, 0.9f}, at("08.04", 14), left_box));
 }
 
+TEST(LearnedSymbolsTest, UnsureCaseAndSignsAreTakenFromASureOtherReading) {
+  // One symbol, at columns 10-20, read by both with the given confidences.
+  auto one = [](const char *text, float confidence) {
+    ReadSymbol s;
+    s.text = text, s.left = 10, s.right = 20, s.confidence = confidence, s.starts_word = true;
+    return std::vector<ReadSymbol>{s};
+  };
+  struct Case {
+    const char *name, *read;
+    float confidence;
+    const char *other;
+    float other_confidence;
+    const char *taken;
+  } cases[] = {
+      {"a small capital's case", "c", 80, "C", 99, "C"},
+      {"a sign", "+", 76, "±", 96, "±"},
+      {"a curly quote for a straight one", "“", 70, "\"", 98, "\""},
+      {"a sure reading stays", "+", 99, "±", 99, "+"},
+      {"an unsure other reading is not taken", "c", 80, "C", 90, "c"},
+      {"another letter is not a case", "c", 60, "e", 99, "c"},
+      {"a digit is no sign", "6", 70, "€", 99, "6"},
+      {"a Chinese character is no sign", "+", 70, "十", 99, "+"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ReadSymbol> symbols = one(c.read, c.confidence);
+    take_surer_marks(symbols, one(c.other, c.other_confidence), 85, 95);
+    EXPECT_EQ(text_of(symbols), c.taken);
+  }
+  // Only a symbol of the other reading standing where the unsure one is counts.
+  std::vector<ReadSymbol> symbols = one("c", 80);
+  std::vector<ReadSymbol> elsewhere = one("C", 99);
+  elsewhere[0].left = 30, elsewhere[0].right = 40;
+  EXPECT_FALSE(take_surer_marks(symbols, elsewhere, 85, 95));
+}
+
 } // namespace
 } // namespace ocr_service::testing
