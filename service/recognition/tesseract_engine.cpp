@@ -524,7 +524,7 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
 // where the finder found no cell there.
 TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &cleaned,
                                                                 const LineLayout &layout,
-                                                                const TextBox &box) {
+                                                                const TextBox &box, bool chinese) {
   CellReading reading;
   for (const TextLineBox &line : layout.lines) {
     int overlap = std::min(line.bottom, box.bottom) - std::max(line.top, box.top);
@@ -535,7 +535,7 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
       if (centre < box.left || centre >= box.right)
         continue;
       for (const TextLineBox &piece : short_pieces(cleaned, cell, kLongestCut)) {
-        CellReading read = read_cell(cleaned, piece, true, true);
+        CellReading read = read_cell(cleaned, piece, true, chinese);
         if (!read.symbols.empty())
           read.symbols.front().starts_word = true;
         reading.symbols.insert(reading.symbols.end(), read.symbols.begin(), read.symbols.end());
@@ -547,7 +547,7 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
   TextBox ink = inked_part(cleaned, box);
   TextLineBox cell;
   cell.left = ink.left, cell.top = ink.top, cell.right = ink.right, cell.bottom = ink.bottom;
-  return read_cell(cleaned, cell, true, true);
+  return read_cell(cleaned, cell, true, chinese);
 }
 
 // The accurate endpoint has the Tesseract models read some learned lines
@@ -565,7 +565,9 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
   bool signs = has_digit(symbols) || has_unsure_latin(symbols);
   if (!latin && !signs && !symbols.empty())
     return;
-  CellReading other = read_learned_box(cleaned, layout, box);
+  // A Latin line is read by the Latin model alone: the Chinese one would
+  // hand it over to it anyway, at twice the time.
+  CellReading other = read_learned_box(cleaned, layout, box, !latin);
   if (symbols.empty()) {
     bool sure_word = other.symbols.size() >= 2 &&
                      std::all_of(other.symbols.begin(), other.symbols.end(), [](const ReadSymbol &s) {

@@ -52,7 +52,7 @@ private:
   std::vector<ResultLine> read_learned(const GreyImage &image, const GreyImage &cleaned,
                                        const LineLayout &layout, bool accurate);
   CellReading read_learned_box(const GreyImage &cleaned, const LineLayout &layout,
-                               const TextBox &box);
+                               const TextBox &box, bool chinese);
   void mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout, const TextBox &box,
                          std::vector<ReadSymbol> &symbols);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);
