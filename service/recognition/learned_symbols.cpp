@@ -350,6 +350,24 @@ bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
   return true;
 }
 
+namespace {
+
+// Below it a digit the recogniser read where the other reading has a sign
+// is the sign's.
+constexpr float kUnsureDigitConfidence = 80;
+
+} // namespace
+
+std::vector<ReadSymbol> with_euro_signs(std::vector<ReadSymbol> symbols) {
+  for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+    bool after_word = i > 0 && !symbols[i].starts_word;
+    if (symbols[i].text == "e" && !after_word && is_one_of(symbols[i + 1].text, "0123456789") &&
+        !symbols[i + 1].starts_word)
+      symbols[i].text = "€";
+  }
+  return symbols;
+}
+
 bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                           const std::function<bool(const std::string &)> &unreadable, float sure) {
   bool put = false;
@@ -357,11 +375,12 @@ bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<Re
     if (sign.confidence < sure || sign.text.empty() || !unreadable(sign.text))
       continue;
     // What the recogniser read where the sign stands ("@" for "©", "TM" for
-    // "™") gives way to it.
+    // "™", an unsure "6" for "€") gives way to it; a sure digit stays.
     auto inside = [&sign](const ReadSymbol &s) {
       int middle = (s.left + s.right) / 2;
       bool digit = s.text.size() == 1 && std::isdigit(static_cast<unsigned char>(s.text[0]));
-      return middle >= sign.left && middle < sign.right && !digit;
+      return middle >= sign.left && middle < sign.right &&
+             (!digit || s.confidence < kUnsureDigitConfidence);
     };
     auto first = std::find_if(symbols.begin(), symbols.end(), inside);
     bool replaces = first != symbols.end();

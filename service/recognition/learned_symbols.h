@@ -56,6 +56,10 @@ bool join_split_words(std::vector<ReadSymbol> &symbols,
 // recogniser read where it stands ("@" for "©", "TM" for "™"), or goes into
 // the gap it stands in, taking over the start of the word it joins ("单价
 // 9735" and a "€" before the "9" make "单价 €9735"). True when one was put.
+// The Chinese model of Tesseract reads a euro sign as a small "e": one that
+// starts a word and is followed by a digit is the sign ("e628").
+std::vector<ReadSymbol> with_euro_signs(std::vector<ReadSymbol> symbols);
+
 bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                           const std::function<bool(const std::string &)> &unreadable, float sure);
 

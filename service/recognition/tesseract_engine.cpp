@@ -584,7 +584,7 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
     auto unreadable = [this](const std::string &c) {
       return !learned_->knows(c) || c == "®" || c == "™";
     };
-    put_unreadable_signs(symbols, other.symbols, unreadable, kSureSignConfidence);
+    put_unreadable_signs(symbols, with_euro_signs(other.symbols), unreadable, kSureSignConfidence);
   }
   take_surer_marks(symbols, other.symbols, kUnsureMarkConfidence, kSureWordConfidence);
   if (latin)

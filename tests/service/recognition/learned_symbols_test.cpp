@@ -120,6 +120,18 @@ TEST(LearnedSymbolsTest, SignsTheRecogniserCannotReadComeFromTheOtherReading) {
                                   symbol("M", 16, false, 60), symbol("9", 40, true, 99)};
   EXPECT_TRUE(put_unreadable_signs(mark, {symbol("™", 12, false, 96)}, unreadable2, 90));
   EXPECT_EQ(text_of(mark), "o™ 9"); // both letters read for the sign go
+  // The Chinese model's "e628": the euro sign takes the place of the "6"
+  // the recogniser was unsure of; a sure digit stays.
+  std::vector<ReadSymbol> read_e = {symbol("e", 18, true, 98), symbol("6", 28, false, 99)};
+  std::vector<ReadSymbol> unsure_six = {symbol("6", 18, true, 70), symbol("6", 28, false, 99)};
+  EXPECT_TRUE(put_unreadable_signs(unsure_six, with_euro_signs(read_e), unreadable, 90));
+  EXPECT_EQ(text_of(unsure_six), "€6");
+  std::vector<ReadSymbol> sure_six = {symbol("6", 20, true, 99), symbol("6", 30, false, 99)};
+  put_unreadable_signs(sure_six, with_euro_signs(read_e), unreadable, 90);
+  EXPECT_EQ(text_of(sure_six), "€66");
+  EXPECT_EQ(text_of(with_euro_signs({symbol("l", 0, true, 99), symbol("e", 10, false, 99),
+                                      symbol("6", 20, false, 99)})),
+            "le6"); // inside a word: "file6"
   std::vector<ReadSymbol> none = {symbol("9", 30, true, 99)};
   EXPECT_FALSE(put_unreadable_signs(none, {symbol("x", 10, true, 99)}, unreadable, 90));
 }
