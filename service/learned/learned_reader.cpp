@@ -1,6 +1,9 @@
 #include "service/learned/learned_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
 #include <fstream>
 
 namespace ocr_service {
@@ -10,12 +13,43 @@ namespace {
 // The longest side the detector sees: larger pictures are scaled down to it,
 // as the reference pipeline does; screen crops are mostly smaller.
 constexpr int kDetectorLongestSide = 960;
+// How far the tiles of a large picture overlap.
+constexpr int kTileOverlap = 160;
+// A tile's ground: greys this close to its commonest one; and the margin
+// left around what differs from it.
+constexpr int kFlatGrey = 24;
+constexpr int kInkMargin = 16;
 // The recogniser's line height, and the widest line it is given at once.
 constexpr int kLineHeight = 48;
 constexpr int kLongestLine = 48 * 50;
 
 bool readable(const std::string &path) {
   return std::ifstream(path, std::ios::binary).good();
+}
+
+// The part of `area` whose pixels differ from its commonest grey, with a
+// margin; none when the area is one flat grey.
+std::optional<TextBox> inked_area(const GreyImage &image, const TextBox &area) {
+  std::array<std::size_t, 256> histogram{};
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      ++histogram[image.at(x, y)];
+  int ground = static_cast<int>(std::max_element(histogram.begin(), histogram.end()) -
+                                histogram.begin());
+  int left = area.right, top = area.bottom, right = area.left, bottom = area.top;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      if (std::abs(image.at(x, y) - ground) > kFlatGrey) {
+        left = std::min(left, x), right = std::max(right, x + 1);
+        top = std::min(top, y), bottom = std::max(bottom, y + 1);
+      }
+    }
+  }
+  if (left >= right)
+    return std::nullopt;
+  return TextBox{std::max(area.left, left - kInkMargin), std::max(area.top, top - kInkMargin),
+                 std::min(area.right, right + kInkMargin),
+                 std::min(area.bottom, bottom + kInkMargin), 0};
 }
 
 } // namespace
@@ -52,11 +86,38 @@ std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, st
   return reader;
 }
 
-bool LearnedReader::fits(const GreyImage &image) {
-  return std::max(image.width, image.height) <= 2 * kDetectorLongestSide;
+std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
+  // The detector sees a picture at most twice its own side well (a 4K
+  // screen seen whole, at a quarter of its size, lost letters and split
+  // lines): a larger one is seen in tiles of that side, overlapping by more
+  // than a line of large text.
+  std::vector<TextBox> tiles =
+      detector_tiles(image.width, image.height, 2 * kDetectorLongestSide, kTileOverlap);
+  if (tiles.size() <= 1)
+    return find_text_whole(image);
+  std::vector<TextBox> boxes;
+  std::vector<int> tile_of;
+  for (std::size_t t = 0; t < tiles.size(); ++t) {
+    // Each tile is cut to what differs from its ground: a large screen is
+    // often mostly empty, and the detector's time grows with the pixels.
+    std::optional<TextBox> inked = inked_area(image, tiles[t]);
+    if (!inked)
+      continue;
+    const TextBox &tile = *inked;
+    GreyImage part(tile.right - tile.left, tile.bottom - tile.top);
+    for (int y = 0; y < part.height; ++y)
+      std::copy_n(&image.pixels[static_cast<std::size_t>(tile.top + y) * image.width + tile.left],
+                  part.width, &part.pixels[static_cast<std::size_t>(y) * part.width]);
+    for (TextBox box : find_text_whole(part)) {
+      box.left += tile.left, box.right += tile.left, box.top += tile.top, box.bottom += tile.top;
+      boxes.push_back(box);
+      tile_of.push_back(static_cast<int>(t));
+    }
+  }
+  return merge_tiled_boxes(std::move(boxes), std::move(tile_of));
 }
 
-std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
+std::vector<TextBox> LearnedReader::find_text_whole(const GreyImage &image) {
   if (image.empty())
     return {};
   DetectorInput input = detector_input(image, kDetectorLongestSide);

@@ -39,10 +39,7 @@ public:
   // is missing or does not load.
   static std::unique_ptr<LearnedReader> open(const LearnedFiles &files, std::string &error);
 
-  // Whether the detector sees this picture's text large enough: it reads a
-  // picture shrunk to fit its input, and past half size a screen's small
-  // text is lost (a 3840 px wide capture lost letters and split lines).
-  static bool fits(const GreyImage &image);
+  // The text boxes of a picture of any size, top to bottom.
   std::vector<TextBox> find_text(const GreyImage &image);
   LearnedLine read_line(const GreyImage &image, const TextBox &box);
   // Whether the recogniser can read this character (UTF-8) at all: its key
@@ -50,6 +47,7 @@ public:
   bool knows(const std::string &character) const { return known_.count(character) != 0; }
 
 private:
+  std::vector<TextBox> find_text_whole(const GreyImage &image);
   LearnedReader() = default;
   std::unique_ptr<OnnxSession> detector_, recognizer_;
   std::vector<std::string> keys_;

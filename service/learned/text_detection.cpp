@@ -129,4 +129,72 @@ std::vector<TextBox> boxes_from_probability(const std::vector<float> &map,
   return boxes;
 }
 
+namespace {
+
+// Where each of `count` tiles of `side` starts along `length`, spread evenly.
+std::vector<int> tile_starts(int length, int side, int overlap) {
+  if (length <= side)
+    return {0};
+  int count = (length - overlap + (side - overlap) - 1) / (side - overlap);
+  std::vector<int> starts;
+  for (int i = 0; i < count; ++i)
+    starts.push_back(static_cast<int>(static_cast<long long>(length - side) * i / (count - 1)));
+  return starts;
+}
+
+} // namespace
+
+std::vector<TextBox> detector_tiles(int width, int height, int tile_side, int overlap) {
+  std::vector<TextBox> tiles;
+  if (width <= 0 || height <= 0 || tile_side <= overlap)
+    return tiles;
+  for (int top : tile_starts(height, tile_side, overlap))
+    for (int left : tile_starts(width, tile_side, overlap))
+      tiles.push_back({left, top, std::min(width, left + tile_side),
+                       std::min(height, top + tile_side), 0});
+  return tiles;
+}
+
+std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<int> tile) {
+  auto same_line = [](const TextBox &a, const TextBox &b) {
+    int rows = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    int smaller = std::min(a.bottom - a.top, b.bottom - b.top);
+    return a.left < b.right && b.left < a.right && rows * 5 >= smaller * 3;
+  };
+  // The tiles each box was seen in: boxes of one tile are the detector's own
+  // decision (two words whose boxes overlap stay two), so only boxes seen in
+  // different tiles are joined.
+  std::vector<std::vector<int>> seen_in;
+  for (int t : tile)
+    seen_in.push_back({t});
+  auto shares_tile = [&seen_in](std::size_t i, std::size_t j) {
+    for (int t : seen_in[i])
+      if (std::find(seen_in[j].begin(), seen_in[j].end(), t) != seen_in[j].end())
+        return true;
+    return false;
+  };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
+        if (shares_tile(i, j) || !same_line(boxes[i], boxes[j]))
+          continue;
+        TextBox &a = boxes[i];
+        const TextBox &b = boxes[j];
+        a.score = std::max(a.score, b.score);
+        a.left = std::min(a.left, b.left), a.top = std::min(a.top, b.top);
+        a.right = std::max(a.right, b.right), a.bottom = std::max(a.bottom, b.bottom);
+        seen_in[i].insert(seen_in[i].end(), seen_in[j].begin(), seen_in[j].end());
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(j));
+        seen_in.erase(seen_in.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+    }
+  }
+  std::stable_sort(boxes.begin(), boxes.end(), [](const TextBox &a, const TextBox &b) {
+    return a.top != b.top ? a.top < b.top : a.left < b.left;
+  });
+  return boxes;
+}
+
 } // namespace ocr_service

@@ -40,4 +40,16 @@ std::vector<TextBox> boxes_from_probability(const std::vector<float> &map,
                                             const DetectorInput &input, int picture_width,
                                             int picture_height, const DetectionSettings &settings);
 
+// A picture larger than the detector sees well is read in tiles, each at most
+// `tile_side` square and overlapping its neighbours by `overlap` pixels, so
+// that a line cut by one tile's edge is whole in the next. Rectangles in
+// picture pixels, right and bottom exclusive; one tile for a small picture.
+std::vector<TextBox> detector_tiles(int width, int height, int tile_side, int overlap);
+
+// The boxes the tiles found (`tile` numbers each box's tile), as one set: a
+// box of one tile that shares most of its rows with a box of another tile and
+// overlaps it across is the same line, or part of it, seen twice, and the two
+// become one. Top to bottom.
+std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<int> tile);
+
 } // namespace ocr_service

@@ -665,7 +665,7 @@ TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
   GreyImage cleaned = image;
   LineLayout layout = find_lines(cleaned);
   std::optional<std::vector<ResultLine>> lines;
-  if (learned_ && chinese && LearnedReader::fits(image))
+  if (learned_ && chinese)
     lines = read_learned(image, cleaned, layout, accurate);
   else if (layout.sure)
     lines = read_each_line(cleaned, layout, accurate, chinese);

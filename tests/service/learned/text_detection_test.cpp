@@ -71,5 +71,44 @@ TEST(TextBoxesTest, AMapOfTheWrongSizeGivesNoBoxes) {
           .empty());
 }
 
+TEST(DetectorTilesTest, ALargePictureIsCoveredByOverlappingTiles) {
+  EXPECT_EQ(detector_tiles(1920, 1080, 1920, 160).size(), 1u);
+  // A 4K screen: three tiles across, two down, each 1920 square at most.
+  std::vector<TextBox> tiles = detector_tiles(3840, 2160, 1920, 160);
+  ASSERT_EQ(tiles.size(), 6u);
+  for (const TextBox &t : tiles) {
+    EXPECT_LE(t.right - t.left, 1920);
+    EXPECT_LE(t.bottom - t.top, 1920);
+  }
+  EXPECT_EQ(tiles[0].left, 0);
+  EXPECT_EQ(tiles[2].right, 3840);
+  EXPECT_EQ(tiles[5].bottom, 2160);
+  EXPECT_GE(tiles[0].right - tiles[1].left, 160);
+  EXPECT_GE(tiles[0].bottom - tiles[3].top, 160);
+  EXPECT_TRUE(detector_tiles(0, 100, 1920, 160).empty());
+}
+
+TEST(DetectorTilesTest, ALineSeenByTwoTilesIsOneBox) {
+  // Tiles 0 and 1 side by side, tile 2 below tile 0.
+  std::vector<TextBox> boxes = {
+      {100, 500, 1920, 530, 0.8f},  // tile 0: a line cut by its right edge
+      {1760, 501, 2400, 531, 0.9f}, // tile 1: the same line from the overlap on
+      {1800, 600, 1910, 630, 0.8f}, // tile 0: a word
+      {1905, 600, 2000, 630, 0.8f}, // tile 0: the next word, its box touching
+      {100, 1750, 600, 1760, 0.7f}, // tile 0: the top half of a line cut by its bottom edge
+      {90, 1750, 610, 1780, 0.8f},  // tile 2: that line whole
+  };
+  std::vector<TextBox> merged = merge_tiled_boxes(boxes, {0, 1, 0, 0, 0, 2});
+  ASSERT_EQ(merged.size(), 4u);
+  EXPECT_EQ(merged[0].left, 100);
+  EXPECT_EQ(merged[0].right, 2400);
+  EXPECT_EQ(merged[0].bottom, 531);
+  EXPECT_EQ(merged[1].right, 1910); // overlapping words of one tile stay apart
+  EXPECT_EQ(merged[2].left, 1905);
+  EXPECT_EQ(merged[3].left, 90);
+  EXPECT_EQ(merged[3].top, 1750);
+  EXPECT_EQ(merged[3].bottom, 1780);
+}
+
 } // namespace
 } // namespace ocr_service::testing
