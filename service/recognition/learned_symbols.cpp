@@ -650,3 +650,33 @@ bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSy
 }
 
 } // namespace ocr_service
+
+namespace ocr_service {
+
+bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                     float sure, int reach) {
+  auto centre = [](const ReadSymbol &s) { return (s.left + s.right) / 2; };
+  auto near = [&](const ReadSymbol &a, const ReadSymbol &b) {
+    return a.text == b.text && std::abs(centre(a) - centre(b)) <= reach;
+  };
+  bool put = false;
+  for (std::size_t k = 1; k + 1 < other.size(); ++k) {
+    const ReadSymbol &dot = other[k];
+    if (dot.text != "." || dot.confidence < sure || !is_ascii_alnum(other[k - 1].text) ||
+        !is_ascii_alnum(other[k + 1].text) || other[k + 1].starts_word)
+      continue;
+    for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+      if (near(symbols[i], other[k - 1]) && near(symbols[i + 1], other[k + 1])) {
+        ReadSymbol placed = dot;
+        placed.starts_word = false;
+        symbols[i + 1].starts_word = false;
+        symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(i) + 1, placed);
+        put = true;
+        break;
+      }
+    }
+  }
+  return put;
+}
+
+} // namespace ocr_service

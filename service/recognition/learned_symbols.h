@@ -90,4 +90,11 @@ bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
 bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                       float unsure, float sure);
 
+// A dot the recogniser left out between two letters or digits of a word
+// among Chinese ("Node.js" read "Nodejs"): one Tesseract read surely (at
+// least `sure`) between the same two characters, each within `reach` pixels
+// of where the recogniser read it, is put in. True when one was.
+bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                     float sure, int reach);
+
 } // namespace ocr_service

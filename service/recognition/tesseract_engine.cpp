@@ -555,7 +555,9 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 // - the signs its key list lacks (€ £ ©) or it often misreads (® ™), in a
 //   line with digits or an unsure letter; its reading of the rest is worse
 //   on screens;
-// - word gaps and dots in a Latin line (see take_latin_reading);
+// - word gaps and dots in a Latin line (see take_latin_reading), and dots
+//   inside Latin words among Chinese in a line read for the other reasons
+//   (see put_missed_dots);
 // - a letter's case or a sign it is unsure of (see take_surer_marks);
 // - a word it reads as nothing (a lone "OK" on a button, "时区" in a field
 //   with a caret), which Tesseract reads surely.
@@ -563,6 +565,10 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
                                         const TextBox &box, std::vector<ReadSymbol> &symbols) {
   bool latin = !symbols.empty() && !has_han(text_of(symbols)) && has_latin_letter(symbols);
   bool signs = has_digit(symbols) || has_unsure_latin(symbols);
+  // Every line with Latin words among Chinese read again would cost a
+  // third more time on screens (tried); those with digits or an unsure
+  // character are read anyway.
+  bool mixed = has_han(text_of(symbols)) && has_latin_letter(symbols);
   if (!latin && !signs && !symbols.empty())
     return;
   // A Latin line is read by the Latin model alone: the Chinese one would
@@ -587,6 +593,8 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
     put_unreadable_signs(symbols, with_euro_signs(other.symbols), unreadable, kSureSignConfidence);
   }
   take_surer_marks(symbols, other.symbols, kUnsureMarkConfidence, kSureWordConfidence);
+  if (mixed)
+    put_missed_dots(symbols, other.symbols, kSureSignConfidence, (box.bottom - box.top) / 2);
   if (latin)
     take_latin_reading(symbols, other.symbols, kSureSignConfidence);
 }

@@ -423,5 +423,32 @@ TEST(LearnedSymbolsTest, UnsureCaseAndSignsAreTakenFromASureOtherReading) {
   EXPECT_FALSE(take_surer_marks(symbols, elsewhere, 85, 95));
 }
 
+TEST(LearnedSymbolsTest, ADotLeftOutInsideALatinWordAmongChineseIsPut) {
+  // Each character 10 px wide from `left` on, as both readings place them.
+  auto placed = [](std::vector<std::string> texts, int left, float confidence) {
+    std::vector<ReadSymbol> symbols;
+    for (const std::string &t : texts) {
+      ReadSymbol s;
+      s.text = t, s.left = left, s.right = left + 8, s.confidence = confidence;
+      s.starts_word = symbols.empty();
+      symbols.push_back(s);
+      left += 10;
+    }
+    return symbols;
+  };
+  std::vector<ReadSymbol> read = placed({"装", "e", "j", "s"}, 0, 99);
+  read[2].left = 30, read[2].right = 38; // "j" after the dot's place
+  read[3].left = 40, read[3].right = 48;
+  std::vector<ReadSymbol> other = placed({"装", "e", ".", "j", "s"}, 0, 97);
+  EXPECT_TRUE(put_missed_dots(read, other, 90, 10));
+  EXPECT_EQ(text_of(read), "装e.js");
+  std::vector<ReadSymbol> unsure_dot = placed({"e", "j"}, 0, 99);
+  EXPECT_FALSE(put_missed_dots(unsure_dot, placed({"e", ".", "j"}, 0, 60), 90, 10));
+  std::vector<ReadSymbol> elsewhere = placed({"e", "j"}, 100, 99);
+  EXPECT_FALSE(put_missed_dots(elsewhere, placed({"e", ".", "j"}, 0, 97), 90, 10));
+  std::vector<ReadSymbol> other_letters = placed({"e", "j"}, 0, 99);
+  EXPECT_FALSE(put_missed_dots(other_letters, placed({"a", ".", "j"}, 0, 97), 90, 10));
+}
+
 } // namespace
 } // namespace ocr_service::testing
