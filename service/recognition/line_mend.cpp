@@ -177,7 +177,11 @@ void mend_celsius(std::u32string &text) {
 // A degree sign read before "℃", which already holds one ("-1°℃").
 void mend_degree_before_celsius(std::u32string &text) {
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == U'°' && at(text, skip_spaces(text, i + 1)) == U'℃')
+    // The sign's ring read as a mark of its own after a number: "17"℃", "17'℃".
+    bool ring = text[i] == U'°' ||
+                (i > 0 && is_ascii_digit(text[i - 1]) &&
+                 (text[i] == U'"' || text[i] == U'\'' || text[i] == U'”' || text[i] == U'’'));
+    if (ring && at(text, skip_spaces(text, i + 1)) == U'℃')
       text.erase(i, skip_spaces(text, i + 1) - i);
   }
 }

@@ -96,6 +96,8 @@ TEST(LineMendTest, SymbolsTakeTheReadingTheLineSupports) {
       {"2,048 and 1,024", "2,048 and 1,024"},
       // A degree sign read before a Celsius sign.
       {"温度 -1°℃ ~ 35° ℃", "温度 -1℃ ~ 35℃"},
+      {"室外温度 17\"℃ 18’℃", "室外温度 17℃ 18℃"}, // its ring read as a quote
+      {"\"A\"℃", "\"A\"℃"},
       {"角度 30°", "角度 30°"},
       // Key names in shortcuts, where l, 1 and I, O and 0 look alike.
       {"Ctr1+P", "Ctrl+P"},
