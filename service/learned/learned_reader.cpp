@@ -94,7 +94,7 @@ std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
   std::vector<TextBox> tiles =
       detector_tiles(image.width, image.height, 2 * kDetectorLongestSide, kTileOverlap);
   if (tiles.size() <= 1)
-    return find_text_whole(image);
+    return without_nested_boxes(find_text_whole(image));
   std::vector<TextBox> boxes;
   std::vector<int> tile_of;
   for (std::size_t t = 0; t < tiles.size(); ++t) {
@@ -114,7 +114,7 @@ std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
       tile_of.push_back(static_cast<int>(t));
     }
   }
-  return merge_tiled_boxes(std::move(boxes), std::move(tile_of));
+  return without_nested_boxes(merge_tiled_boxes(std::move(boxes), std::move(tile_of)));
 }
 
 std::vector<TextBox> LearnedReader::find_text_whole(const GreyImage &image) {

@@ -197,4 +197,26 @@ std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<i
   return boxes;
 }
 
+std::vector<TextBox> without_nested_boxes(std::vector<TextBox> boxes) {
+  auto area = [](const TextBox &b) {
+    return static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
+  };
+  std::vector<bool> nested(boxes.size(), false);
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = 0; j < boxes.size() && !nested[i]; ++j) {
+      const TextBox &a = boxes[i], &b = boxes[j];
+      if (i == j || area(b) <= area(a))
+        continue;
+      long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+      long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+      nested[i] = w > 0 && h > 0 && w * h * 5 >= area(a) * 4;
+    }
+  }
+  std::vector<TextBox> kept;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    if (!nested[i])
+      kept.push_back(boxes[i]);
+  return kept;
+}
+
 } // namespace ocr_service

@@ -52,4 +52,9 @@ std::vector<TextBox> detector_tiles(int width, int height, int tile_side, int ov
 // become one. Top to bottom.
 std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<int> tile);
 
+// A box lying for the most part (four fifths of its area) inside a larger
+// one is a piece of that line found twice (a letter of "Error" read again
+// as "E"): it goes. Order kept.
+std::vector<TextBox> without_nested_boxes(std::vector<TextBox> boxes);
+
 } // namespace ocr_service

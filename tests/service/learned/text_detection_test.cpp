@@ -110,5 +110,19 @@ TEST(DetectorTilesTest, ALineSeenByTwoTilesIsOneBox) {
   EXPECT_EQ(merged[3].bottom, 1780);
 }
 
+TEST(DetectorTilesTest, ABoxMostlyInsideALargerOneGoes) {
+  std::vector<TextBox> boxes = {
+      {39, 37, 293, 61, 0.9f}, // "Error 404: page not found"
+      {41, 45, 47, 52, 0.7f},  // its "E" found again
+      {280, 40, 320, 60, 0.8f}, // the next word, its box overlapping the end
+      {10, 80, 100, 100, 0.8f},
+  };
+  std::vector<TextBox> kept = without_nested_boxes(boxes);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].left, 39);
+  EXPECT_EQ(kept[1].left, 280);
+  EXPECT_EQ(kept[2].left, 10);
+}
+
 } // namespace
 } // namespace ocr_service::testing
