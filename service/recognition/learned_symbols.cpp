@@ -629,7 +629,8 @@ bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSy
            !(c[0] < 128 && std::isalnum(static_cast<int>(c[0])));
   };
   bool changed = false;
-  for (ReadSymbol &s : symbols) {
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    ReadSymbol &s = symbols[i];
     if (s.confidence >= unsure)
       continue;
     int centre = (s.left + s.right) / 2;
@@ -641,7 +642,9 @@ bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSy
     bool other_case = letter(s.text) && letter(there->text) &&
                       std::tolower(static_cast<unsigned char>(s.text[0])) ==
                           std::tolower(static_cast<unsigned char>(there->text[0]));
-    if (other_case || (sign(s.text) && sign(there->text))) {
+    // A sign before a number read as a letter: "$73" as "S73".
+    bool before_number = i + 1 < symbols.size() && is_one_of(symbols[i + 1].text, "0123456789");
+    if (other_case || (sign(there->text) && (sign(s.text) || (letter(s.text) && before_number)))) {
       s.text = there->text;
       changed = true;
     }

@@ -85,7 +85,8 @@ bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
 // Where the recogniser is unsure of a letter's case or of a sign (below
 // `unsure`, 0-100) and Tesseract's models read the same place surely (at
 // least `sure`) as the letter in the other case or as another sign, theirs
-// is taken: "clear" for a capital "C" drawn small, "+" for "±". True when
+// is taken: "clear" for a capital "C" drawn small, "+" for "±", and a letter
+// before a number where Tesseract reads a sign ("S73" for "$73"). True when
 // one was.
 bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                       float unsure, float sure);

@@ -416,6 +416,16 @@ TEST(LearnedSymbolsTest, UnsureCaseAndSignsAreTakenFromASureOtherReading) {
     take_surer_marks(symbols, one(c.other, c.other_confidence), 85, 95);
     EXPECT_EQ(text_of(symbols), c.taken);
   }
+  // A letter before a number may be a sign; before a letter it stays.
+  std::vector<ReadSymbol> price = one("S", 76);
+  price.push_back(one("7", 99)[0]);
+  price[1].left = 30, price[1].right = 40, price[1].starts_word = false;
+  EXPECT_TRUE(take_surer_marks(price, one("$", 99), 85, 95));
+  EXPECT_EQ(text_of(price), "$7");
+  std::vector<ReadSymbol> word = one("S", 76);
+  word.push_back(one("o", 99)[0]);
+  word[1].left = 30, word[1].right = 40, word[1].starts_word = false;
+  EXPECT_FALSE(take_surer_marks(word, one("$", 99), 85, 95));
   // Only a symbol of the other reading standing where the unsure one is counts.
   std::vector<ReadSymbol> symbols = one("c", 80);
   std::vector<ReadSymbol> elsewhere = one("C", 99);
