@@ -308,9 +308,6 @@ std::pair<int, int> ink_kept(const ReadSymbol &symbol, const GreyImage &image,
   return {ink, kept};
 }
 
-} // namespace
-
-namespace {
 
 // An icon before a line, as the recogniser reads one ("口", "日", "回", a
 // bullet), followed by a gap and a word of two or more characters: "日 期"
@@ -543,9 +540,6 @@ bool join_split_words(std::vector<ReadSymbol> &symbols,
   return joined;
 }
 
-} // namespace ocr_service
-
-namespace ocr_service {
 
 bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                         float sure) {
@@ -583,9 +577,6 @@ bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<Read
   return true;
 }
 
-} // namespace ocr_service
-
-namespace ocr_service {
 
 bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
                      const std::vector<ReadSymbol> &other, const TextBox &other_box) {
@@ -613,9 +604,6 @@ bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
   return true;
 }
 
-} // namespace ocr_service
-
-namespace ocr_service {
 
 bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                       float unsure, float sure) {
@@ -652,9 +640,6 @@ bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSy
   return changed;
 }
 
-} // namespace ocr_service
-
-namespace ocr_service {
 
 bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                      float sure, int reach) {

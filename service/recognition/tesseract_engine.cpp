@@ -563,12 +563,13 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 //   with a caret), which Tesseract reads surely.
 void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout,
                                         const TextBox &box, std::vector<ReadSymbol> &symbols) {
-  bool latin = !symbols.empty() && !has_han(text_of(symbols)) && has_latin_letter(symbols);
+  bool han = has_han(text_of(symbols)), latin_letter = has_latin_letter(symbols);
+  bool latin = !symbols.empty() && !han && latin_letter;
   bool signs = has_digit(symbols) || has_unsure_latin(symbols);
   // Every line with Latin words among Chinese read again would cost a
   // third more time on screens (tried); those with digits or an unsure
   // character are read anyway.
-  bool mixed = has_han(text_of(symbols)) && has_latin_letter(symbols);
+  bool mixed = han && latin_letter;
   if (!latin && !signs && !symbols.empty())
     return;
   // A Latin line is read by the Latin model alone: the Chinese one would
