@@ -98,4 +98,11 @@ bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSy
 bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
                      float sure, int reach);
 
+// Whether the picture shows a dot the recogniser may have left out: a small
+// blot of ink low in the line, apart from every other, between the middles
+// of two letters or digits read as one word. Cheap; it says which lines are
+// worth the other models' reading for `put_missed_dots`.
+bool shows_dot_in_word(const std::vector<ReadSymbol> &symbols, const GreyImage &image,
+                       const TextBox &box);
+
 } // namespace ocr_service

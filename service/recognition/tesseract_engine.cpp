@@ -568,9 +568,11 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
   bool signs = has_digit(symbols) || has_unsure_latin(symbols);
   // Every line with Latin words among Chinese read again would cost a
   // third more time on screens (tried); those with digits or an unsure
-  // character are read anyway.
+  // character are read anyway, and those whose picture shows a dot inside
+  // a word.
   bool mixed = han && latin_letter;
-  if (!latin && !signs && !symbols.empty())
+  if (!latin && !signs && !symbols.empty() &&
+      !(mixed && shows_dot_in_word(symbols, cleaned, box)))
     return;
   // A Latin line is read by the Latin model alone: the Chinese one would
   // hand it over to it anyway, at twice the time.

@@ -460,5 +460,43 @@ TEST(LearnedSymbolsTest, ADotLeftOutInsideALatinWordAmongChineseIsPut) {
   EXPECT_FALSE(put_missed_dots(other_letters, placed({"a", ".", "j"}, 0, 97), 90, 10));
 }
 
+// Which lines the other models read again for a left-out dot: those whose
+// picture shows a small blot low in the line between two letters of a word.
+TEST(LearnedSymbolsTest, ADotInsideAWordIsSeenInThePicture) {
+  struct Case {
+    const char *name;
+    std::string first, second;
+    bool second_starts_word;
+    int blot_top, blot_width;
+    bool shows;
+  } cases[] = {
+      {"a dot on the baseline between letters", "e", "j", false, 21, 3, true},
+      {"no blot", "e", "j", false, -1, 3, false},
+      {"a dot high in the line, as over an i", "e", "j", false, 5, 3, false},
+      {"a stroke wider than a dot", "e", "j", false, 21, 8, false},
+      {"the letters are two words", "e", "j", true, 21, 3, false},
+      {"a Chinese character before it", "装", "j", false, 21, 3, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GreyImage image(100, 30, 250);
+    auto ink = [&](int left, int top, int width, int height) {
+      for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+          image.at(x, y) = 20;
+    };
+    ink(10, 5, 10, 20);
+    ink(32, 5, 10, 20);
+    if (c.blot_top >= 0)
+      ink(26 - c.blot_width / 2, c.blot_top, c.blot_width, 3);
+    std::vector<ReadSymbol> symbols(2);
+    symbols[0].text = c.first, symbols[0].left = 10, symbols[0].right = 20;
+    symbols[0].starts_word = true;
+    symbols[1].text = c.second, symbols[1].left = 32, symbols[1].right = 42;
+    symbols[1].starts_word = c.second_starts_word;
+    EXPECT_EQ(shows_dot_in_word(symbols, image, {0, 0, 100, 30, 0.9f}), c.shows);
+  }
+}
+
 } // namespace
 } // namespace ocr_service::testing
