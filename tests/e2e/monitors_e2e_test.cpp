@@ -236,6 +236,10 @@ protected:
   // "截图" pressed with the pointer at (x, y) in X's coordinates.
   void open_overlay_with_pointer_at(int x, int y) {
     xdo({"mousemove", std::to_string(x), std::to_string(y)});
+    // A pointer moved over none of Wine's windows reaches its record of the
+    // pointer only when something asks for it (see the probe's "pointer").
+    ASSERT_EQ(session.command("pointer"),
+              "ok " + std::to_string(x - kLeftWidth) + " " + std::to_string(y));
     ASSERT_EQ(session.command("begin-press " + kCaptureButton), "ok");
     ASSERT_EQ(session.command("wait-overlay 30000"), "ok");
   }

@@ -24,6 +24,8 @@
 //   pixel SELECTOR X Y      ok RRGGBB at client point X, Y (read from the screen;
 //                           answers while the program is busy)
 //   cursor                  ok HANDLE: the pointer shown now, as a number
+//   pointer                 ok X Y: where the pointer is, once Wine's own
+//                           record of it agrees with the X server's
 //   close                   asks the main window to close
 //   begin-press SELECTOR    clicks a button and answers at once; the click's
 //                           handler runs on (a capture's overlay, say)
@@ -556,6 +558,20 @@ bool run_command(const std::string &line) {
     info.cbSize = sizeof info;
     GetCursorInfo(&info);
     reply("ok " + std::to_string(reinterpret_cast<std::uintptr_t>(info.hCursor)));
+    return true;
+  }
+  if (command == "pointer") {
+    // Wine answers GetCursorPos from its record of the pointer for 100 ms
+    // after the record last changed, and a pointer moved by X over none of
+    // its windows leaves the record as it was: a program that shows or hides
+    // a window or sets its cursor shape then keeps reading the old place.
+    // Read once the record has aged, the answer comes from the X server, and
+    // putting the pointer there again makes the record agree.
+    Sleep(150);
+    POINT at{};
+    GetCursorPos(&at);
+    SetCursorPos(at.x, at.y);
+    reply("ok " + std::to_string(at.x) + " " + std::to_string(at.y));
     return true;
   }
   HWND main = main_window(command == "pixel");
