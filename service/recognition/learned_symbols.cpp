@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "service/lines/ink_components.h"
 #include "service/recognition/characters.h"
 #include "service/wire/utf8.h"
 
@@ -669,51 +670,20 @@ bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
 
 namespace {
 
-// A blot of connected ink (eight neighbours) within a box.
-struct Blot {
-  int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1; // inclusive
-};
-
-std::vector<Blot> ink_blots(const GreyImage &image, const InkTest &test) {
-  int width = test.right - test.left, height = test.bottom - test.top;
-  std::vector<Blot> blots;
-  if (!test.usable || width <= 0 || height <= 0)
-    return blots;
-  std::vector<char> seen(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-  auto inked = [&](int x, int y) { return test.ink(image.at(test.left + x, test.top + y)); };
-  std::vector<std::pair<int, int>> stack;
-  for (int y0 = 0; y0 < height; ++y0) {
-    for (int x0 = 0; x0 < width; ++x0) {
-      std::size_t at0 = static_cast<std::size_t>(y0) * static_cast<std::size_t>(width) +
-                        static_cast<std::size_t>(x0);
-      if (seen[at0] || !inked(x0, y0))
-        continue;
-      seen[at0] = 1;
-      Blot blot;
-      stack.assign(1, {x0, y0});
-      while (!stack.empty()) {
-        auto [x, y] = stack.back();
-        stack.pop_back();
-        blot.left = std::min(blot.left, x), blot.right = std::max(blot.right, x);
-        blot.top = std::min(blot.top, y), blot.bottom = std::max(blot.bottom, y);
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx >= width || ny >= height)
-              continue;
-            std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) +
-                             static_cast<std::size_t>(nx);
-            if (!seen[at] && inked(nx, ny))
-              seen[at] = 1, stack.emplace_back(nx, ny);
-          }
-        }
-      }
-      blot.left += test.left, blot.right += test.left;
-      blot.top += test.top, blot.bottom += test.top;
-      blots.push_back(blot);
-    }
-  }
-  return blots;
+// The eight-connected pieces of the box's ink, in picture coordinates.
+std::vector<Component> ink_pieces(const GreyImage &image, const InkTest &test) {
+  Mask mask;
+  mask.width = test.right - test.left, mask.height = test.bottom - test.top;
+  if (!test.usable || mask.width <= 0 || mask.height <= 0)
+    return {};
+  mask.ink.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height));
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x)
+      mask.at(x, y) = test.ink(image.at(test.left + x, test.top + y));
+  std::vector<Component> pieces = components_of(mask);
+  for (Component &c : pieces)
+    c.left += test.left, c.right += test.left, c.top += test.top, c.bottom += test.top;
+  return pieces;
 }
 
 } // namespace
@@ -729,9 +699,9 @@ bool shows_dot_in_word(const std::vector<ReadSymbol> &symbols, const GreyImage &
   }
   if (between.empty())
     return false;
-  std::vector<Blot> blots = ink_blots(image, ink_test(image, box));
+  std::vector<Component> blots = ink_pieces(image, ink_test(image, box));
   int top = INT_MAX, bottom = -1;
-  for (const Blot &b : blots)
+  for (const Component &b : blots)
     top = std::min(top, b.top), bottom = std::max(bottom, b.bottom);
   int height = bottom - top + 1;
   if (height < 6)
@@ -739,8 +709,8 @@ bool shows_dot_in_word(const std::vector<ReadSymbol> &symbols, const GreyImage &
   // A dot is at most a fifth of the line's height across, and sits in its
   // lower part: the dots over "i" and "j" sit in the upper one.
   int most = std::max(2, height / 5);
-  for (const Blot &b : blots) {
-    bool small = b.right - b.left + 1 <= most && b.bottom - b.top + 1 <= most;
+  for (const Component &b : blots) {
+    bool small = b.width() <= most && b.height() <= most;
     bool low = (b.top + b.bottom) / 2 - top >= height / 2;
     if (!small || !low)
       continue;
