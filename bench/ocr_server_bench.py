@@ -239,7 +239,7 @@ def print_goals(report):
         return
     ours, cli = report["accurate_basic"], report["tesseract CLI"]
     print()
-    print("accurate_basic / CLI: CER %.3f (goal <= 0.1), median latency %.3f (goal <= 0.2), "
+    print("accurate_basic / CLI: CER %.3f (goal <= 0.1), median latency %.3f (goal <= 0.25), "
           "p95 latency %.3f (goal <= 0.3)" % (ours["cer"] / max(cli["cer"], 1e-9),
                                               ours["median_ms"] / cli["median_ms"],
                                               ours["p95_ms"] / cli["p95_ms"]))

@@ -523,8 +523,8 @@ std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
 // read whole by the Chinese model is "单价 E9735"), or the box's inked part
 // where the finder found no cell there.
 TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &cleaned,
-                                                                const LineLayout &layout,
-                                                                const TextBox &box, bool chinese) {
+                                                               const LineLayout &layout,
+                                                               const TextBox &box, bool chinese) {
   CellReading reading;
   for (const TextLineBox &line : layout.lines) {
     int overlap = std::min(line.bottom, box.bottom) - std::max(line.top, box.top);
@@ -558,9 +558,7 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 // - word gaps and dots in a Latin line (see take_latin_reading), and dots
 //   inside Latin words among Chinese in a line read for the other reasons
 //   (see put_missed_dots);
-// - a letter's case or a sign it is unsure of (see take_surer_marks);
-// - a word it reads as nothing (a lone "OK" on a button, "时区" in a field
-//   with a caret), which Tesseract reads surely.
+// - a letter's case or a sign it is unsure of (see take_surer_marks).
 void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout,
                                         const TextBox &box, std::vector<ReadSymbol> &symbols) {
   bool han = has_han(text_of(symbols)), latin_letter = has_latin_letter(symbols);
@@ -571,24 +569,11 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
   // character are read anyway, and those whose picture shows a dot inside
   // a word.
   bool mixed = han && latin_letter;
-  if (!latin && !signs && !symbols.empty() &&
-      !(mixed && shows_dot_in_word(symbols, cleaned, box)))
+  if (symbols.empty() || (!latin && !signs && !(mixed && shows_dot_in_word(symbols, cleaned, box))))
     return;
   // A Latin line is read by the Latin model alone: the Chinese one would
   // hand it over to it anyway, at twice the time.
   CellReading other = read_learned_box(cleaned, layout, box, !latin);
-  if (symbols.empty()) {
-    bool sure_word = other.symbols.size() >= 2 &&
-                     std::all_of(other.symbols.begin(), other.symbols.end(), [](const ReadSymbol &s) {
-                       bool letter = (s.text.size() == 1 &&
-                                      std::isalnum(static_cast<unsigned char>(s.text[0]))) ||
-                                     is_one_han(s.text);
-                       return letter && s.confidence >= kSureWordConfidence;
-                     });
-    if (sure_word)
-      symbols = other.symbols;
-    return;
-  }
   if (signs) {
     auto unreadable = [this](const std::string &c) {
       return !learned_->knows(c) || c == "®" || c == "™";
@@ -600,6 +585,25 @@ void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayo
     put_missed_dots(symbols, other.symbols, kSureSignConfidence, (box.bottom - box.top) / 2);
   if (latin)
     take_latin_reading(symbols, other.symbols, kSureSignConfidence);
+}
+
+// A box the recogniser reads as nothing (a lone "OK" on a button, "时区" in
+// a field with a caret) takes Tesseract's reading when that is a word of
+// letters, digits or Chinese characters it is sure of: both endpoints do
+// this, since text left out is the worst of misreadings and such boxes are
+// few (an icon reads as nothing sure).
+void TesseractEngine::read_missed_word(const GreyImage &cleaned, const LineLayout &layout,
+                                       const TextBox &box, std::vector<ReadSymbol> &symbols) {
+  CellReading other = read_learned_box(cleaned, layout, box, true);
+  bool sure_word =
+      other.symbols.size() >= 2 &&
+      std::all_of(other.symbols.begin(), other.symbols.end(), [](const ReadSymbol &s) {
+        bool letter = (s.text.size() == 1 && std::isalnum(static_cast<unsigned char>(s.text[0]))) ||
+                      is_one_han(s.text);
+        return letter && s.confidence >= kSureWordConfidence;
+      });
+  if (sure_word)
+    symbols = other.symbols;
 }
 
 // The learned detector's boxes are the lines: it finds text inside frames and
@@ -633,7 +637,9 @@ std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
       symbols.clear();
     mend_lookalike_letters(symbols, is_english_word);
     join_split_words(symbols, is_english_word);
-    if (accurate)
+    if (symbols.empty())
+      read_missed_word(cleaned, layout, box, symbols);
+    else if (accurate)
       mend_by_tesseract(cleaned, layout, box, symbols);
     ResultLine line;
     line.left = box.left, line.top = box.top, line.right = box.right, line.bottom = box.bottom;

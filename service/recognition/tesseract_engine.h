@@ -53,6 +53,8 @@ private:
                                        const LineLayout &layout, bool accurate);
   CellReading read_learned_box(const GreyImage &cleaned, const LineLayout &layout,
                                const TextBox &box, bool chinese);
+  void read_missed_word(const GreyImage &cleaned, const LineLayout &layout, const TextBox &box,
+                        std::vector<ReadSymbol> &symbols);
   void mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout, const TextBox &box,
                          std::vector<ReadSymbol> &symbols);
   std::optional<std::vector<ResultLine>> read_page(GreyImage image, bool accurate, bool chinese);

@@ -81,6 +81,10 @@ TEST_F(RecognitionTest, ReadsScreenCropsLineByLine) {
       {"dark_alpha_frame.png", "general_basic"},
       // 12 px characters of one-pixel strokes with no smoothing at all.
       {"unsmoothed_small.png", "accurate_basic"},
+      // A lone underlined word on a dark button that the learned recogniser
+      // reads as nothing: neither endpoint may leave it out.
+      {"lone_word_dark.png", "accurate_basic"},
+      {"lone_word_dark.png", "general_basic"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.picture) + " " + c.endpoint);
