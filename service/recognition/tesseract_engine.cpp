@@ -559,17 +559,19 @@ TesseractEngine::CellReading TesseractEngine::read_learned_box(const GreyImage &
 //   inside Latin words among Chinese in a line read for the other reasons
 //   (see put_missed_dots);
 // - a letter's case or a sign it is unsure of (see take_surer_marks).
+// The line's symbols are not empty: a box read as nothing goes to
+// read_missed_word.
 void TesseractEngine::mend_by_tesseract(const GreyImage &cleaned, const LineLayout &layout,
                                         const TextBox &box, std::vector<ReadSymbol> &symbols) {
   bool han = has_han(text_of(symbols)), latin_letter = has_latin_letter(symbols);
-  bool latin = !symbols.empty() && !han && latin_letter;
+  bool latin = !han && latin_letter;
   bool signs = has_digit(symbols) || has_unsure_latin(symbols);
   // Every line with Latin words among Chinese read again would cost a
   // third more time on screens (tried); those with digits or an unsure
   // character are read anyway, and those whose picture shows a dot inside
   // a word.
   bool mixed = han && latin_letter;
-  if (symbols.empty() || (!latin && !signs && !(mixed && shows_dot_in_word(symbols, cleaned, box))))
+  if (!latin && !signs && !(mixed && shows_dot_in_word(symbols, cleaned, box)))
     return;
   // A Latin line is read by the Latin model alone: the Chinese one would
   // hand it over to it anyway, at twice the time.
