@@ -1,8 +1,12 @@
 // lumiscribe-start.exe: one double-click for the whole of Lumiscribe. When
 // nothing answers at the program's built-in service host on this machine, it
-// starts lumiscribe-ocr-server.exe from its own folder (no console window),
-// waits for it to answer, runs lumiscribe.exe, and stops the server when the
-// program ends. A server that was already answering is left alone.
+// starts lumiscribe-ocr-server.exe from its own folder (no console window,
+// as many workers as a desktop needs) and lumiscribe.exe at once, so the
+// window is there while the server loads its models; a recognition asked
+// for meanwhile waits for the server (ocr/local_service.h). Once the server
+// answers, a server reading without its learned engine is told to the user
+// once. The server stops when the program ends; a server that was already
+// answering is left alone.
 #include <winsock2.h>
 
 #include <windows.h>
@@ -10,10 +14,13 @@
 #include <shlobj.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "build_constants.h"
+#include "launcher/engine_notice_win.h"
 #include "ocr/local_service.h"
 #include "runtime/handles/win_handles.h"
 
@@ -58,19 +65,39 @@ bool answers(const ServiceAddress &address) {
   return connected;
 }
 
-// The server's log, where a user or a helper can see why it stopped:
-// %LOCALAPPDATA%\Lumiscribe\ocr-server.log, appended to.
-KernelHandle open_server_log() {
+// %LOCALAPPDATA%\Lumiscribe, made if missing; empty when there is none.
+std::wstring local_data_folder() {
   wchar_t *folder = nullptr;
   if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &folder)))
     return {};
   std::wstring dir = std::wstring(folder) + L"\\Lumiscribe";
   CoTaskMemFree(folder);
   CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+// The server's log, where a user or a helper can see why it stopped:
+// ocr-server.log, begun anew at each start so that its first lines speak of
+// this start; the one before is kept as ocr-server.previous.log.
+KernelHandle open_server_log(const std::wstring &path) {
+  if (path.empty())
+    return {};
+  std::wstring previous = path.substr(0, path.size() - 4) + L".previous.log";
+  MoveFileExW(path.c_str(), previous.c_str(), MOVEFILE_REPLACE_EXISTING);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  return KernelHandle(CreateFileW((dir + L"\\ocr-server.log").c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  return KernelHandle(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::string read_log(const std::wstring &path) {
+  KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string text(65536, '\0');
+  DWORD got = 0;
+  if (!file || !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &got, nullptr))
+    return {};
+  text.resize(got);
+  return text;
 }
 
 // A process started from our folder. The server goes into a job that ends
@@ -81,8 +108,9 @@ struct Started {
   bool ok() const { return static_cast<bool>(process); }
 };
 
-Started start_process(const std::wstring &exe, DWORD flags, HANDLE job, HANDLE log) {
-  std::wstring command_line = L"\"" + exe + L"\"";
+Started start_process(const std::wstring &exe, const std::wstring &arguments, DWORD flags,
+                      HANDLE job, HANDLE log) {
+  std::wstring command_line = L"\"" + exe + L"\"" + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   if (log) {
@@ -133,6 +161,78 @@ void complain(const wchar_t *message) {
   MessageBoxW(nullptr, message, L"Lumiscribe", MB_OK | MB_ICONERROR);
 }
 
+// One recognition at a time is what a desktop asks of its server; a second
+// worker keeps a hotkey capture from waiting behind one still running. Each
+// worker beyond costs memory for nothing on a desktop.
+int desktop_workers() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u));
+}
+
+// The program's main window, once it shows (at most `wait_ms` from now);
+// null when none does.
+HWND main_window_of(HANDLE process, DWORD wait_ms) {
+  struct Search {
+    DWORD process_id;
+    HWND found = nullptr;
+  } search{GetProcessId(process)};
+  for (DWORD waited = 0; waited <= wait_ms; waited += kPollMs) {
+    EnumWindows(
+        [](HWND hwnd, LPARAM parameter) -> BOOL {
+          auto &s = *reinterpret_cast<Search *>(parameter);
+          DWORD owner_process = 0;
+          GetWindowThreadProcessId(hwnd, &owner_process);
+          if (owner_process == s.process_id && IsWindowVisible(hwnd) &&
+              !GetWindow(hwnd, GW_OWNER)) {
+            s.found = hwnd;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found || WaitForSingleObject(process, kPollMs) == WAIT_OBJECT_0)
+      break;
+  }
+  return search.found;
+}
+
+// The local server this starter runs: its process, its job, its log, and
+// the event that tells the program it is still loading.
+struct LocalServer {
+  KernelHandle job, log, starting;
+  Started process;
+  std::wstring log_path;
+};
+
+LocalServer start_local_server(const std::wstring &folder) {
+  LocalServer server;
+  // Unset until the server answers or has ended; the program waits on it.
+  HANDLE starting = CreateEventW(nullptr, TRUE, FALSE, kLocalServerStartingEvent);
+  if (starting)
+    server.starting.reset(starting);
+  server.job = kill_on_close_job();
+  std::wstring data = local_data_folder();
+  server.log_path = data.empty() ? std::wstring() : data + L"\\ocr-server.log";
+  server.log = open_server_log(server.log_path);
+  server.process = start_process(folder + L"\\lumiscribe-ocr-server.exe",
+                                 L" --workers " + std::to_wstring(desktop_workers()),
+                                 CREATE_NO_WINDOW, server.job.get(),
+                                 server.log ? server.log.get() : nullptr);
+  return server;
+}
+
+// Waits for the server started beside the program; true once it answers.
+// Either way the program's waiting recognition goes on.
+bool server_came_up(LocalServer &server, const ServiceAddress &address) {
+  bool up = server.process.ok() && wait_until_answering(address, server.process.process.get());
+  if (server.starting)
+    SetEvent(server.starting.get());
+  if (!up)
+    complain(L"本地识别服务没有启动，详情见 %LOCALAPPDATA%\\Lumiscribe\\ocr-server.log。\n"
+             L"The local OCR server did not start; see "
+             L"%LOCALAPPDATA%\\Lumiscribe\\ocr-server.log.");
+  return up;
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -140,31 +240,27 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   WSAStartup(MAKEWORD(2, 2), &winsock);
   const std::wstring folder = own_folder();
   ServiceAddress address = parse_service_address(LUMISCRIBE_API_HOST);
-  KernelHandle job, log;
-  Started server;
-  if (address.valid && is_loopback_host(address.host) && !answers(address)) {
-    job = kill_on_close_job();
-    log = open_server_log();
-    server = start_process(folder + L"\\lumiscribe-ocr-server.exe", CREATE_NO_WINDOW, job.get(),
-                           log ? log.get() : nullptr);
-    if (!server.ok() || !wait_until_answering(address, server.process.get())) {
-      complain(L"本地识别服务没有启动，详情见 %LOCALAPPDATA%\\Lumiscribe\\ocr-server.log。\n"
-               L"The local OCR server did not start; see "
-               L"%LOCALAPPDATA%\\Lumiscribe\\ocr-server.log.");
-      return 1;
-    }
-  }
-  Started program = start_process(folder + L"\\lumiscribe.exe", 0, nullptr, nullptr);
+  std::unique_ptr<LocalServer> server;
+  if (address.valid && is_loopback_host(address.host) && !answers(address))
+    server = std::make_unique<LocalServer>(start_local_server(folder));
+  Started program = start_process(folder + L"\\lumiscribe.exe", L"", 0, nullptr, nullptr);
   if (!program.ok()) {
     complain(L"无法启动 lumiscribe.exe。\nCannot start lumiscribe.exe.");
     return 1;
   }
-  if (server.ok()) {
+  if (server) {
+    if (!server_came_up(*server, address))
+      return 1;
+    std::wstring data = local_data_folder();
+    if (!data.empty())
+      tell_learned_engine_state(learned_engine_problem_in_log(read_log(server->log_path)),
+                                main_window_of(program.process.get(), 30000),
+                                data + L"\\learned-engine-notice.txt");
     WaitForSingleObject(program.process.get(), INFINITE);
     // The server keeps nothing unwritten (its files are written whole), so it
     // is simply ended; closing the job would end it too.
-    TerminateProcess(server.process.get(), 0);
-    WaitForSingleObject(server.process.get(), 10000);
+    TerminateProcess(server->process.process.get(), 0);
+    WaitForSingleObject(server->process.process.get(), 10000);
   }
   WSACleanup();
   return 0;

@@ -7,6 +7,7 @@
 
 #include "encoding/utf8_text.h"
 #include "http/http_fetch.h"
+#include "ocr/local_service.h"
 #include "ocr/ocr_protocol.h"
 #include "ocr/recognition_failure.h"
 #include "ocr/upload_picture.h"
@@ -66,6 +67,7 @@ std::optional<Text> error_in(const JsonObject &answer, ServiceExchange which) {
 // The press from the token request to the appended lines. Gives the text to
 // tell the user when an exchange failed; then nothing has been appended.
 std::optional<Text> recognise(const RecognitionControls &controls, JsonObject &answer) {
+  wait_while_local_server_starts();
   Text address = token_address();
   std::optional<Text> token_answer = ask_service(address, token_body());
   if (!token_answer)

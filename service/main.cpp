@@ -7,6 +7,7 @@
 #include "service/picture/image_decode.h"
 #include "service/platform/environment.h"
 #include "service/platform/stop_signal.h"
+#include "service/platform/whole_file.h"
 #include "service/recognition/tesseract_engine.h"
 #include "service/server_program.h"
 
@@ -14,13 +15,27 @@ namespace {
 
 using namespace ocr_service;
 
-// A package keeps the learned engine beside the program; a build tree uses
-// the one scripts/setup fetched.
+// The learned engine and the Tesseract models are found beside the program,
+// never at a path of the machine that built it: a package keeps them in its
+// own folder, a Debian install under /usr/lib, and the build tree links the
+// engine scripts/learned-engine fetched beside the server it builds.
 std::string default_learned_folder() {
   std::string folder = program_folder();
-  if (!folder.empty() && LearnedFiles::in(folder + "/learned").present())
-    return folder + "/learned";
-  return LUMISCRIBE_LEARNED_DIR;
+  if (folder.empty())
+    return {};
+  for (std::string candidate : {folder + "/learned", folder + "/../lib/lumiscribe-ocr-server"}) {
+    if (LearnedFiles::in(candidate).present())
+      return candidate;
+  }
+  return folder + "/learned"; // absent: the server says so once
+}
+
+// Empty: Tesseract's own default, the system's models.
+std::string default_tessdata_folder() {
+  std::string folder = program_folder();
+  if (!folder.empty() && file_readable(folder + "/tessdata/chi_sim.traineddata"))
+    return folder + "/tessdata";
+  return {};
 }
 
 ServerOptions built_in_defaults() {
@@ -37,12 +52,17 @@ ServerOptions built_in_defaults() {
   defaults.client_id = LUMISCRIBE_API_KEY;
   defaults.client_secret = LUMISCRIBE_SECRET_KEY;
   defaults.learned_dir = default_learned_folder();
+  defaults.tessdata_dir = default_tessdata_folder();
   return defaults;
 }
 
+// The workers share the models: the learned engine's loaded once, and
+// Tesseract's in a pool whose first set starts loading now, beside the
+// learned engine's load, for a server that answers soon after it starts.
 EngineFactory tesseract_engines(const ServerOptions &options) {
-  return [tessdata = options.tessdata_dir, learned = options.learned_dir] {
-    return std::make_unique<TesseractEngine>(tessdata, learned);
+  auto models = std::make_shared<TesseractModelPool>(options.tessdata_dir);
+  return [models, learned = options.learned_dir] {
+    return std::make_unique<TesseractEngine>(models, learned);
   };
 }
 

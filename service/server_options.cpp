@@ -197,9 +197,11 @@ std::string usage_text() {
          "                         ::1); may be given more than once\n"
          "  --init-state           make the certificate and token key in the state\n"
          "                         directory if missing, print their paths and exit\n"
-         "  --tessdata DIR         folder of the recognition models (default: Tesseract's)\n"
+         "  --tessdata DIR         folder of the recognition models (default: tessdata/\n"
+         "                         beside the program when it is there, else Tesseract's)\n"
          "  --learned DIR          folder of the learned text engine (lib/, models/); \"none\"\n"
-         "                         reads with Tesseract alone (default: the built-in one)\n"
+         "                         reads with Tesseract alone (default: learned/ beside the\n"
+         "                         program, or ../lib/lumiscribe-ocr-server from it)\n"
          "  --help, --version\n";
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "service/learned/learned_reader.h"
 #include "service/platform/state_files.h"
 #include "service/platform/stop_signal.h"
+#include "service/platform/whole_file.h"
 
 namespace ocr_service {
 namespace {
@@ -64,9 +64,10 @@ bool client_secret_of(const ServerOptions &options, std::string &secret, std::st
             " may be read by other users; make it readable by its owner alone (chmod 600)";
     return false;
   }
-  std::ifstream in(options.client_secret_file, std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line) || line.size() > 4096) {
+  std::string text;
+  bool read = read_whole_file(options.client_secret_file, text, 65536);
+  std::string line = text.substr(0, text.find('\n'));
+  if (!read || line.size() > 4096) {
     error = "cannot read the client secret from " + options.client_secret_file;
     return false;
   }

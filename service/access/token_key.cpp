@@ -3,10 +3,10 @@
 #include <openssl/rand.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "service/platform/private_file.h"
 #include "service/platform/state_files.h"
+#include "service/platform/whole_file.h"
 #include "service/wire/form.h"
 
 namespace ocr_service {
@@ -50,15 +50,12 @@ std::optional<std::vector<unsigned char>> parse_token_key(std::string_view text)
 TokenKey read_token_key(const std::string &path) {
   TokenKey key;
   key.path = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!file_readable(path)) {
     key.error = "cannot read the token key " + path;
     return key;
   }
-  std::string text(kMaxKeyFileBytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  auto bytes = text.size() <= kMaxKeyFileBytes ? parse_token_key(text) : std::nullopt;
+  auto bytes = read_whole_file(path, text, kMaxKeyFileBytes) ? parse_token_key(text) : std::nullopt;
   if (!bytes) {
     key.error = path + " holds no token key (" + std::to_string(2 * kTokenKeyBytes) +
                 " or more hexadecimal digits)";

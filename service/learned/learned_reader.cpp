@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <optional>
-#include <fstream>
+
+#include "service/platform/whole_file.h"
 
 namespace ocr_service {
 
@@ -22,10 +25,6 @@ constexpr int kInkMargin = 16;
 // The recogniser's line height, and the widest line it is given at once.
 constexpr int kLineHeight = 48;
 constexpr int kLongestLine = 48 * 50;
-
-bool readable(const std::string &path) {
-  return std::ifstream(path, std::ios::binary).good();
-}
 
 // The part of `area` whose pixels differ from its commonest grey, with a
 // margin; none when the area is one flat grey.
@@ -62,12 +61,15 @@ LearnedFiles LearnedFiles::in(const std::string &folder) {
 }
 
 bool LearnedFiles::present() const {
-  return readable(library) && readable(detector) && readable(recognizer) && readable(keys);
+  return file_readable(library) && file_readable(detector) && file_readable(recognizer) &&
+         file_readable(keys);
 }
 
-std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, std::string &error) {
+namespace {
+
+std::shared_ptr<const LearnedModels> load_models(const LearnedFiles &files, std::string &error) {
   for (const std::string *model : {&files.detector, &files.recognizer, &files.keys}) {
-    if (!readable(*model)) {
+    if (!file_readable(*model)) {
       error = "missing " + *model;
       return nullptr;
     }
@@ -75,15 +77,47 @@ std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, st
   const OnnxRuntime *runtime = load_onnx_runtime(files.library, error);
   if (!runtime)
     return nullptr;
-  std::unique_ptr<LearnedReader> reader(new LearnedReader);
-  reader->keys_ = load_key_list(files.keys);
-  reader->known_.insert(reader->keys_.begin(), reader->keys_.end());
-  reader->detector_ = OnnxSession::open(*runtime, files.detector, error);
-  if (reader->detector_)
-    reader->recognizer_ = OnnxSession::open(*runtime, files.recognizer, error);
-  if (!reader->detector_ || !reader->recognizer_ || reader->keys_.size() < 3)
+  auto models = std::make_shared<LearnedModels>();
+  models->keys = load_key_list(files.keys);
+  if (models->keys.size() < 3) {
+    error = "no key list in " + files.keys;
     return nullptr;
-  return reader;
+  }
+  models->known.insert(models->keys.begin(), models->keys.end());
+  models->detector = OnnxSession::open(*runtime, files.detector, error);
+  if (models->detector)
+    models->recognizer = OnnxSession::open(*runtime, files.recognizer, error);
+  if (!models->detector || !models->recognizer)
+    return nullptr;
+  return models;
+}
+
+} // namespace
+
+std::shared_ptr<const LearnedModels> LearnedModels::of(const LearnedFiles &files,
+                                                       std::string &error) {
+  struct Loaded {
+    std::shared_ptr<const LearnedModels> models;
+    std::string error;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Loaded> loaded; // by the detector's path
+  std::lock_guard lock(mutex);
+  auto found = loaded.find(files.detector);
+  if (found == loaded.end()) {
+    Loaded now;
+    now.models = load_models(files, now.error);
+    found = loaded.emplace(files.detector, std::move(now)).first;
+  }
+  error = found->second.error;
+  return found->second.models;
+}
+
+std::unique_ptr<LearnedReader> LearnedReader::open(const LearnedFiles &files, std::string &error) {
+  std::shared_ptr<const LearnedModels> models = LearnedModels::of(files, error);
+  if (!models)
+    return nullptr;
+  return std::unique_ptr<LearnedReader>(new LearnedReader(std::move(models)));
 }
 
 std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
@@ -121,7 +155,7 @@ std::vector<TextBox> LearnedReader::find_text_whole(const GreyImage &image) {
   if (image.empty())
     return {};
   DetectorInput input = detector_input(image, kDetectorLongestSide);
-  if (!detector_->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
+  if (!models_->detector->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
       output_shape_.size() != 4 || output_shape_[2] != input.height ||
       output_shape_[3] != input.width)
     return {};
@@ -133,11 +167,11 @@ LearnedLine LearnedReader::read_line(const GreyImage &image, const TextBox &box)
   if (box.right <= box.left || box.bottom <= box.top)
     return line;
   RecognizerInput input = recognizer_input(image, box, kLineHeight, kLongestLine);
-  if (!recognizer_->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
+  if (!models_->recognizer->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
       output_shape_.size() != 3)
     return line;
   int steps = static_cast<int>(output_shape_[1]), classes = static_cast<int>(output_shape_[2]);
-  std::vector<LearnedCharacter> read = decode_best_path(output_, steps, classes, keys_);
+  std::vector<LearnedCharacter> read = decode_best_path(output_, steps, classes, models_->keys);
   // A step covers the same share of the line in the input as in the picture.
   double step_width = static_cast<double>(box.right - box.left) / std::max(1, steps);
   double sum = 0;

@@ -33,10 +33,24 @@ struct LearnedLine {
   float confidence = 0; // the mean of the characters'
 };
 
+// The detector, the recogniser and the key list, loaded once per process and
+// shared by every worker: the runtime runs a session from several threads
+// at once, and a second copy of the models would only cost memory.
+struct LearnedModels {
+  std::unique_ptr<OnnxSession> detector, recognizer;
+  std::vector<std::string> keys;
+  std::unordered_set<std::string> known;
+
+  // The models of these files, loaded the first time they are asked for;
+  // null, with `error` saying why (the same each time), when the library, a
+  // model or the key list is missing or does not load.
+  static std::shared_ptr<const LearnedModels> of(const LearnedFiles &files, std::string &error);
+};
+
+// One worker's use of the shared models, with its own buffers.
 class LearnedReader {
 public:
-  // Null, with `error` saying why, when the library, a model or the key list
-  // is missing or does not load.
+  // Null, with `error` saying why, when the models cannot be had.
   static std::unique_ptr<LearnedReader> open(const LearnedFiles &files, std::string &error);
 
   // The text boxes of a picture of any size, top to bottom.
@@ -44,21 +58,20 @@ public:
   LearnedLine read_line(const GreyImage &image, const TextBox &box);
   // Whether the recogniser can read this character (UTF-8) at all: its key
   // list lacks some signs of screens (€, ©, £).
-  bool knows(const std::string &character) const { return known_.count(character) != 0; }
+  bool knows(const std::string &character) const { return models_->known.count(character) != 0; }
 
 private:
+  explicit LearnedReader(std::shared_ptr<const LearnedModels> models)
+      : models_(std::move(models)) {}
   std::vector<TextBox> find_text_whole(const GreyImage &image);
-  LearnedReader() = default;
-  std::unique_ptr<OnnxSession> detector_, recognizer_;
-  std::vector<std::string> keys_;
-  std::unordered_set<std::string> known_;
+  std::shared_ptr<const LearnedModels> models_;
   std::vector<float> output_;
   std::vector<std::int64_t> output_shape_;
 };
 
-// Whether a worker's learned engine can be made from `folder`: "" when it
-// can, otherwise why not. Tried once per process, so that the server says so
-// once.
+// Whether the learned engine can be made from `folder`: "" when it can,
+// otherwise why not. The models are loaded once per process (and kept for
+// the workers), so that the server says so once.
 std::string learned_engine_problem(const std::string &folder);
 
 } // namespace ocr_service

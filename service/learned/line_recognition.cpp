@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <sstream>
+
+#include "service/platform/whole_file.h"
 
 namespace ocr_service {
 
 std::vector<std::string> load_key_list(const std::string &path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  std::string text;
+  if (!read_whole_file(path, text))
     return {};
   std::vector<std::string> keys{""};
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(file, line)) {
+  while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r')
       line.pop_back();
     keys.push_back(line);

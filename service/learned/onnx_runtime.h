@@ -30,7 +30,8 @@ const char *onnx_library_file();
 // A file name as the runtime takes it (wide on Windows).
 std::basic_string<ORTCHAR_T> onnx_path(const std::string &utf8_path);
 
-// One model, run by the thread that owns it with one thread of its own.
+// One model, run with one thread of its own by each thread that calls it;
+// several threads may run it at once.
 class OnnxSession {
 public:
   // Null, with `error` set, when the model cannot be loaded.
@@ -43,7 +44,7 @@ public:
   // Runs the model on one float tensor; false when the runtime fails. The
   // output's shape and values replace `output_shape` and `output`.
   bool run(const std::vector<float> &input, const std::vector<std::int64_t> &input_shape,
-           std::vector<float> &output, std::vector<std::int64_t> &output_shape);
+           std::vector<float> &output, std::vector<std::int64_t> &output_shape) const;
 
 private:
   OnnxSession(const OnnxRuntime &runtime, OrtSession *session);

@@ -91,8 +91,9 @@ const OnnxRuntime *load_onnx_runtime(const std::string &library_path, std::strin
   return runtime;
 }
 
-// Each worker owns its sessions, and each worker is one core's worth of
-// work: the runtime's own thread pools would only fight the other workers.
+// The workers share the sessions, and each worker is one core's worth of
+// work: a run uses the calling thread alone, as the runtime's own thread
+// pools would only fight the other workers.
 std::unique_ptr<OnnxSession> OnnxSession::open(const OnnxRuntime &runtime,
                                                const std::string &model_path, std::string &error) {
   const OrtApi *api = runtime.api;
@@ -135,7 +136,7 @@ OnnxSession::~OnnxSession() {
 }
 
 bool OnnxSession::run(const std::vector<float> &input, const std::vector<std::int64_t> &input_shape,
-                      std::vector<float> &output, std::vector<std::int64_t> &output_shape) {
+                      std::vector<float> &output, std::vector<std::int64_t> &output_shape) const {
   Value tensor(api_);
   // The runtime reads the caller's buffer in place and never writes it.
   if (!succeeded(api_, api_->CreateTensorWithDataAsOrtValue(

@@ -17,6 +17,7 @@
 #include "service/picture/image_decode.h"
 #include "service/picture/quarter_turn.h"
 #include "service/platform/environment.h"
+#include "service/platform/whole_file.h"
 #include "service/recognition/characters.h"
 #include "service/recognition/job_deadline.h"
 #include "service/recognition/learned_symbols.h"
@@ -29,56 +30,6 @@
 
 namespace ocr_service {
 namespace {
-
-std::unique_ptr<tesseract::TessBaseAPI> load_model(const std::string &tessdata_dir,
-                                                   const char *language) {
-  auto api = std::make_unique<tesseract::TessBaseAPI>();
-  // Tesseract's progress notes ("Estimating resolution ...") are not ours to log.
-  api->SetVariable("debug_file", null_device());
-  if (api->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), language,
-                tesseract::OEM_LSTM_ONLY) != 0)
-    throw std::runtime_error(std::string("cannot load the recognition model ") + language);
-  api->SetVariable("debug_file", null_device());
-  // The picture is already dark on light; trying each line inverted again
-  // costs time and, on screen text, finds nothing.
-  api->SetVariable("tessedit_do_invert", "0");
-  return api;
-}
-
-// Debian's model for each language that has one of its own.
-const char *model_name(Language language) {
-  switch (language) {
-  case Language::japanese:
-    return "jpn";
-  case Language::korean:
-    return "kor";
-  case Language::french:
-    return "fra";
-  case Language::spanish:
-    return "spa";
-  case Language::portuguese:
-    return "por";
-  case Language::german:
-    return "deu";
-  case Language::italian:
-    return "ita";
-  case Language::russian:
-    return "rus";
-  default:
-    return nullptr;
-  }
-}
-
-// The Han-script model only gives a second opinion: a server whose machine
-// lacks it reads with the other two models instead of refusing to start.
-std::unique_ptr<tesseract::TessBaseAPI> load_optional_model(const std::string &tessdata_dir,
-                                                            const char *language) {
-  try {
-    return load_model(tessdata_dir, language);
-  } catch (const std::runtime_error &) {
-    return nullptr;
-  }
-}
 
 // A reading of the Chinese model in which Chinese characters are few among
 // Latin letters: an English line with a ligature or two taken for Chinese
@@ -362,18 +313,20 @@ void limit_engine_threads() {
 }
 
 TesseractEngine::TesseractEngine(const std::string &tessdata_dir)
-    : tessdata_dir_(tessdata_dir), chinese_(load_model(tessdata_dir, "chi_sim")),
-      english_(load_model(tessdata_dir, "eng")),
-      han_script_(load_optional_model(tessdata_dir, "HanS")) {
+    : TesseractEngine(std::make_shared<TesseractModelPool>(tessdata_dir), "") {}
+
+TesseractEngine::TesseractEngine(const std::string &tessdata_dir, const std::string &learned_dir)
+    : TesseractEngine(std::make_shared<TesseractModelPool>(tessdata_dir), learned_dir) {}
+
+TesseractEngine::TesseractEngine(std::shared_ptr<TesseractModelPool> models,
+                                 const std::string &learned_dir)
+    : pool_(std::move(models)) {
+  pool_->wait_ready();
   // OpenMP's limits are kept per thread, and an engine is used only by the
   // thread that makes it: no parallel level at all there, which also holds
   // for the regions that ask for their own thread count.
   omp_set_max_active_levels(0);
   omp_set_num_threads(1);
-}
-
-TesseractEngine::TesseractEngine(const std::string &tessdata_dir, const std::string &learned_dir)
-    : TesseractEngine(tessdata_dir) {
   std::string error;
   if (!learned_dir.empty())
     learned_ = LearnedReader::open(LearnedFiles::in(learned_dir), error);
@@ -392,31 +345,31 @@ TesseractEngine::~TesseractEngine() = default;
 void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool accurate,
                                bool chinese, std::string &reading, float &confidence,
                                std::vector<ReadSymbol> &symbols) {
-  tesseract::TessBaseAPI *source = chinese ? chinese_.get() : latin_or_other();
+  tesseract::TessBaseAPI *source = chinese ? models_->chinese.get() : latin_or_other();
   read_line(*source, cut, reading, confidence);
-  bool second_opinion = accurate && chinese && han_script_ && confidence < kSecondOpinionConfidence;
-  if (second_opinion && take_surer_reading(*source, *han_script_, cut, reading, confidence))
-    source = han_script_.get();
+  bool second_opinion = accurate && chinese && models_->han_script && confidence < kSecondOpinionConfidence;
+  if (second_opinion && take_surer_reading(*source, *models_->han_script, cut, reading, confidence))
+    source = models_->han_script.get();
   // A sure cell may still hold a character that makes no word with its
   // neighbours (畏朗): the Han-script model reads it too, for the word
   // check below, but its reading is not taken as a whole.
   auto is_word = [this](const std::string &word) {
-    return chinese_->IsValidWord(word.c_str()) != 0;
+    return models_->chinese->IsValidWord(word.c_str()) != 0;
   };
   bool word_check = second_opinion;
-  if (accurate && chinese && han_script_ && !second_opinion &&
+  if (accurate && chinese && models_->han_script && !second_opinion &&
       has_stray_character(symbols_of(*source), is_word)) {
     std::string other;
     float other_confidence = 0;
-    han_script_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-    read_line(*han_script_, cut, other, other_confidence);
+    models_->han_script->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    read_line(*models_->han_script, cut, other, other_confidence);
     word_check = true;
   }
   bool english_read = false;
   if (accurate && chinese && mostly_latin(reading)) {
     std::string latin;
     float latin_confidence = 0;
-    read_line(*english_, cut, latin, latin_confidence);
+    read_line(*models_->english, cut, latin, latin_confidence);
     english_read = true;
     // With no Chinese read at all, English is the better model for the line
     // unless clearly less sure; over a Chinese character it has to be surer.
@@ -424,15 +377,15 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
     if (latin_confidence + margin >= confidence) {
       reading = std::move(latin);
       confidence = latin_confidence;
-      source = english_.get();
+      source = models_->english.get();
     }
   }
   symbols = symbols_of(*source);
-  bool changed = source == han_script_.get() && keep_closing_mark(symbols, symbols_of(*chinese_));
-  if (accurate && chinese && source != english_.get())
+  bool changed = source == models_->han_script.get() && keep_closing_mark(symbols, symbols_of(*models_->chinese));
+  if (accurate && chinese && source != models_->english.get())
     changed = put_english_words(cut, second_opinion, english_read, symbols) || changed;
-  if (word_check && source != english_.get()) {
-    tesseract::TessBaseAPI &other = source == chinese_.get() ? *han_script_ : *chinese_;
+  if (word_check && source != models_->english.get()) {
+    tesseract::TessBaseAPI &other = source == models_->chinese.get() ? *models_->han_script : *models_->chinese;
     changed = take_characters_that_make_words(symbols, symbols_of(other), is_word) || changed;
   }
   changed = mend_symbol_shapes(ink, symbols) || changed;
@@ -445,9 +398,9 @@ void TesseractEngine::read_cut(const GreyImage &cut, const GreyImage &ink, bool 
 // where a Chinese model saw Latin letters is read.
 bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinion,
                                         bool english_read, std::vector<ReadSymbol> &symbols) {
-  std::vector<ReadSymbol> evidence = symbols_of(*chinese_);
+  std::vector<ReadSymbol> evidence = symbols_of(*models_->chinese);
   if (second_opinion) {
-    std::vector<ReadSymbol> more = symbols_of(*han_script_);
+    std::vector<ReadSymbol> more = symbols_of(*models_->han_script);
     evidence.insert(evidence.end(), more.begin(), more.end());
   }
   if (!has_latin_letter(evidence))
@@ -455,9 +408,9 @@ bool TesseractEngine::put_english_words(const GreyImage &cut, bool second_opinio
   if (!english_read) {
     std::string latin;
     float latin_confidence = 0;
-    read_line(*english_, cut, latin, latin_confidence);
+    read_line(*models_->english, cut, latin, latin_confidence);
   }
-  return put_latin_words(symbols, evidence, words_of(*english_));
+  return put_latin_words(symbols, evidence, words_of(*models_->english));
 }
 
 // The accurate endpoint reads at a larger scale than the general one. Text
@@ -488,8 +441,8 @@ TesseractEngine::CellReading TesseractEngine::read_cell(const GreyImage &image,
 std::vector<ResultLine> TesseractEngine::read_each_line(const GreyImage &image,
                                                         const LineLayout &layout, bool accurate,
                                                         bool chinese) {
-  chinese_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
-  english_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  models_->chinese->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+  models_->english->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   if (other_)
     other_->SetPageSegMode(tesseract::PSM_SINGLE_LINE);
   std::vector<ResultLine> lines;
@@ -621,7 +574,7 @@ std::vector<ResultLine> TesseractEngine::read_learned(const GreyImage &image,
     std::string lower = word;
     for (char &c : lower)
       c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return english_->IsValidWord(word.c_str()) != 0 || english_->IsValidWord(lower.c_str()) != 0;
+    return models_->english->IsValidWord(word.c_str()) != 0 || models_->english->IsValidWord(lower.c_str()) != 0;
   };
   std::vector<ResultLine> lines;
   std::vector<std::pair<TextBox, std::vector<ReadSymbol>>> read_before;
@@ -659,7 +612,7 @@ std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage imag
                                                                   bool chinese) {
   GreyImage picture = image;
   PreparedPage page = prepare_page(std::move(image), accurate);
-  tesseract::TessBaseAPI &api = chinese ? *chinese_ : *latin_or_other();
+  tesseract::TessBaseAPI &api = chinese ? *models_->chinese : *latin_or_other();
   set_image(api, page.image);
   api.SetPageSegMode(tesseract::PSM_AUTO);
   if (!recognize_in_time(api))
@@ -667,7 +620,7 @@ std::optional<std::vector<ResultLine>> TesseractEngine::read_page(GreyImage imag
   check_job_deadline();
   std::vector<ResultLine> lines = read_lines(api);
   if (accurate && chinese)
-    reread_latin_lines(*english_, page.image, lines);
+    reread_latin_lines(*models_->english, page.image, lines);
   double origin = -page.border / page.factor;
   for (ResultLine &line : lines) {
     line.text = finish(line.text, line.confidence, chinese || joined_script_);
@@ -690,10 +643,10 @@ TesseractEngine::read_picture(GreyImage image, bool accurate, bool chinese) {
     lines = read_each_line(cleaned, layout, accurate, chinese);
   else
     lines = read_page(std::move(image), accurate, chinese);
-  chinese_->Clear();
-  english_->Clear();
-  if (han_script_)
-    han_script_->Clear();
+  models_->chinese->Clear();
+  models_->english->Clear();
+  if (models_->han_script)
+    models_->han_script->Clear();
   if (other_)
     other_->Clear();
   if (!lines)
@@ -748,18 +701,6 @@ int TesseractEngine::turn_upright(const GreyImage &image, bool accurate, bool ch
   return direction;
 }
 
-// The model of a language other than Chinese and English, made the first
-// time a job of this worker asks for it: a worker that never reads Korean
-// never holds the Korean model. Nothing when the machine lacks the model.
-tesseract::TessBaseAPI *TesseractEngine::model_of(Language language) {
-  auto found = other_models_.find(language);
-  if (found != other_models_.end())
-    return found->second.get();
-  const char *name = model_name(language);
-  auto model = name ? load_optional_model(tessdata_dir_, name) : nullptr;
-  return other_models_.emplace(language, std::move(model)).first->second.get();
-}
-
 // Chinese and English are read by the Chinese model (which reads Latin too)
 // with the English model's help; any other language by its own model.
 // False when that model is missing.
@@ -768,7 +709,7 @@ bool TesseractEngine::use_language(Language language) {
   joined_script_ = language == Language::japanese;
   if (language == Language::chinese_english || language == Language::english)
     return true;
-  other_ = model_of(language);
+  other_ = models_->other_language(language, pool_->tessdata_dir());
   return other_ != nullptr;
 }
 
@@ -799,6 +740,14 @@ Language TesseractEngine::detect_language(const GreyImage &image, bool accurate,
 }
 
 RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
+  TesseractModelPool::Lease lease = pool_->acquire();
+  models_ = &*lease;
+  RecognitionOutcome outcome = recognize_with_models(job);
+  models_ = nullptr;
+  return outcome;
+}
+
+RecognitionOutcome TesseractEngine::recognize_with_models(const RecognitionJob &job) {
   auto decoded = decode_image(job.image, job.format);
   if (!decoded || decoded->empty())
     return {ErrorCode::image_format, {}};

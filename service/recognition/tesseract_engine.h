@@ -1,6 +1,7 @@
-// The recogniser: Tesseract's LSTM models, one Chinese (which also reads
-// Latin letters and digits) and one English, loaded once per worker; the
-// model of any other language is loaded by the worker that first needs it.
+// The recogniser: the learned engine where it is there, and Tesseract's LSTM
+// models, one Chinese (which also reads Latin letters and digits) and one
+// English, leased from the pool the workers share for each picture; the
+// model of any other language is loaded by the set that first needs it.
 #pragma once
 
 #include <map>
@@ -16,6 +17,7 @@
 
 #include "service/recognition/read_symbol.h"
 #include "service/recognition/recognition_job.h"
+#include "service/recognition/tesseract_models.h"
 
 namespace tesseract {
 class TessBaseAPI;
@@ -25,17 +27,20 @@ namespace ocr_service {
 
 class TesseractEngine final : public Engine {
 public:
-  // tessdata_dir empty: Tesseract's own default. Throws std::runtime_error
-  // when a model cannot be loaded.
+  // With a pool of its own. tessdata_dir empty: Tesseract's own default.
+  // Throws std::runtime_error when a model cannot be loaded.
   explicit TesseractEngine(const std::string &tessdata_dir);
   // With the learned engine of `learned_dir` beside the models; without it
   // when that folder's engine cannot be made.
   TesseractEngine(const std::string &tessdata_dir, const std::string &learned_dir);
+  // Reading with the models of a pool the server's workers share.
+  TesseractEngine(std::shared_ptr<TesseractModelPool> models, const std::string &learned_dir);
   ~TesseractEngine() override;
 
   RecognitionOutcome recognize(const RecognitionJob &job) override;
 
 private:
+  RecognitionOutcome recognize_with_models(const RecognitionJob &job);
   struct CellReading {
     std::string text;
     std::vector<ReadSymbol> symbols; // in the picture's pixels
@@ -72,14 +77,15 @@ private:
   // with its boxes in the picture as sent.
   int turn_upright(const GreyImage &image, bool accurate, bool chinese, PictureReading &best);
 
-  tesseract::TessBaseAPI *model_of(Language language);
   bool use_language(Language language);
   std::optional<PictureReading> read_in(Language language, const GreyImage &image, bool accurate);
   // The language of the picture, whose reading `best` (read as Chinese)
   // becomes.
   Language detect_language(const GreyImage &image, bool accurate, PictureReading &best);
   // The English model, or the model of this job's other language.
-  tesseract::TessBaseAPI *latin_or_other() const { return other_ ? other_ : english_.get(); }
+  tesseract::TessBaseAPI *latin_or_other() const {
+    return other_ ? other_ : models_->english.get();
+  }
 
   // The height each line is brought to before it is read: a line read too
   // small or too large loses single characters (夹 read as 来).
@@ -108,15 +114,10 @@ private:
   // (Japanese and Korean read as Chinese reach 92).
   static constexpr float kSureLanguageConfidence = 97;
 
-  std::string tessdata_dir_;
   std::unique_ptr<LearnedReader> learned_;
-  std::unique_ptr<tesseract::TessBaseAPI> chinese_;
-  std::unique_ptr<tesseract::TessBaseAPI> english_;
-  // Han script (Chinese with the Latin letters, digits and signs around it).
-  std::unique_ptr<tesseract::TessBaseAPI> han_script_;
-  // The models of the other languages, made when first asked for; null
-  // where the machine lacks one.
-  std::map<Language, std::unique_ptr<tesseract::TessBaseAPI>> other_models_;
+  std::shared_ptr<TesseractModelPool> pool_;
+  // The set this job reads with, leased from the pool for the job.
+  TesseractModels *models_ = nullptr;
   // This job's model when its language is neither Chinese nor English, and
   // whether that language writes without spaces between its characters.
   tesseract::TessBaseAPI *other_ = nullptr;
