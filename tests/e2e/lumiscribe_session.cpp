@@ -44,11 +44,19 @@ void write_file(const std::string &path, const std::string &bytes) {
       .write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-LumiscribeSession::LumiscribeSession() {
+LumiscribeSession::LumiscribeSession() : probe_program_(e2e_settings().probe) {
   std::string pattern = (fs::temp_directory_path() / "lumiscribe-e2e-XXXXXX").string();
   if (mkdtemp(pattern.data()))
     directory_ = root_ = pattern;
   fs::copy_file(e2e_settings().program, directory_ + "/lumiscribe.exe");
+}
+
+LumiscribeSession::LumiscribeSession(const std::string &directory)
+    : directory_(directory), root_(directory), probe_program_(directory + "/lumiscribe_probe.exe") {
+  fs::create_directories(directory_);
+  fs::copy_file(e2e_settings().probe, probe_program_, fs::copy_options::overwrite_existing);
+  fs::copy_file(e2e_settings().program, directory_ + "/lumiscribe.exe",
+                fs::copy_options::overwrite_existing);
 }
 
 LumiscribeSession::~LumiscribeSession() {
@@ -83,7 +91,7 @@ bool LumiscribeSession::start(const std::string &program, int wait_ms) {
   // itself is not at fault there, so one more try is allowed.
   for (int attempt = 1; attempt <= 2; ++attempt) {
     program_ = std::make_unique<ChildProcess>(under_wine(directory_ + "/" + program));
-    probe_ = std::make_unique<ChildProcess>(under_wine(e2e_settings().probe), true);
+    probe_ = std::make_unique<ChildProcess>(under_wine(probe_program_), true);
     if (command("wait " + std::to_string(wait_ms)) == "ok")
       return true;
     std::fprintf(stderr, "e2e: start %d of %s showed no window in %d s\n", attempt, program.c_str(),
@@ -97,9 +105,14 @@ bool LumiscribeSession::start(const std::string &program, int wait_ms) {
 }
 
 std::vector<std::string> LumiscribeSession::under_wine(const std::string &program) const {
-  if (wine_prefix_.empty())
+  if (wine_prefix_.empty() && environment_.empty())
     return {"wine", program};
-  return {"env", "WINEPREFIX=" + wine_prefix_, "wine", program};
+  std::vector<std::string> command{"env"};
+  if (!wine_prefix_.empty())
+    command.push_back("WINEPREFIX=" + wine_prefix_);
+  command.insert(command.end(), environment_.begin(), environment_.end());
+  command.insert(command.end(), {"wine", program});
+  return command;
 }
 
 std::vector<int> LumiscribeSession::numbers(const std::string &command_line) {

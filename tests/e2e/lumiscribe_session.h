@@ -30,6 +30,10 @@ struct ScreenRect {
 class LumiscribeSession {
 public:
   LumiscribeSession();
+  // A session in this exact directory (made, and removed at the end), with
+  // the probe copied into it: for a Wine prefix that reaches no other
+  // folder of this machine.
+  explicit LumiscribeSession(const std::string &directory);
   ~LumiscribeSession();
   LumiscribeSession(const LumiscribeSession &) = delete;
   LumiscribeSession &operator=(const LumiscribeSession &) = delete;
@@ -43,6 +47,8 @@ public:
   // Runs the program and the probe in this Wine prefix instead of the
   // test run's own; set before start().
   void use_wine_prefix(const std::string &prefix) { wine_prefix_ = prefix; }
+  // Environment settings (NAME=value) for the Wine processes; before start().
+  void add_environment(const std::string &setting) { environment_.push_back(setting); }
 
   // Starts the program (or another program of the directory that starts
   // it) and waits for its main window.
@@ -84,6 +90,8 @@ private:
   std::string directory_;
   std::string root_; // what the destructor removes
   std::string wine_prefix_;
+  std::vector<std::string> environment_;
+  std::string probe_program_;
   std::unique_ptr<ChildProcess> program_;
   std::unique_ptr<ChildProcess> probe_;
 };
