@@ -100,7 +100,7 @@ std::wstring hotkey_description() {
   const HotkeyState &state = hotkey_state();
   if (!state.chosen.on)
     return L"截图（快捷键已关闭，可在“设置”中打开）";
-  std::wstring name = wide_of_utf8(hotkey_name(state.chosen.modifiers, state.chosen.key));
+  std::wstring name = wide_of_utf8(hotkey_name_on_layout(state.chosen.modifiers, state.chosen.key));
   if (state.registered)
     return L"截图（快捷键 " + name + L"，在任何程序中都可用）";
   return L"截图（快捷键 " + name + L" 已被其他程序占用，请点此按钮）";

@@ -29,6 +29,17 @@ const wchar_t kNotAPicture[] = L"这个文件不是能预览的图片，没有�
 const wchar_t kOnePictureOnly[] = L"一次只能放入一张图片。";
 const wchar_t kUnreadableBitmap[] = L"剪贴板上的图片无法读取，没有放入。";
 
+// Why a clipboard bitmap the decoders would refuse, or the memory left
+// cannot hold, was not pasted: it is too large, and what is allowed.
+std::wstring too_large_message(const ClipboardBitmapRefusal &refusal) {
+  std::wstring size = std::to_wstring(refusal.width) + L" × " + std::to_wstring(refusal.height);
+  if (refusal.reason == ClipboardBitmapRefusal::Reason::OutOfMemory)
+    return L"剪贴板上的图片太大（" + size + L" 像素），剩余内存放不下，没有放入。";
+  return L"剪贴板上的图片太大（" + size + L" 像素），没有放入：图片最多 " +
+         std::to_wstring(kPictureMaxPixels / 10000) + L" 万像素，宽和高都不能超过 " +
+         std::to_wstring(kPictureMaxSide) + L" 像素。";
+}
+
 std::optional<ShortcutTargets> &targets() {
   static std::optional<ShortcutTargets> main_window_targets;
   return main_window_targets;
@@ -38,8 +49,8 @@ HWND main_hwnd() {
   return static_cast<HWND>(WindowHandle(targets()->window));
 }
 
-void refuse(const wchar_t *message) {
-  MessageBoxW(main_hwnd(), message, L"Lumiscribe", MB_OK | MB_ICONINFORMATION);
+void refuse(const std::wstring &message) {
+  MessageBoxW(main_hwnd(), message.c_str(), L"Lumiscribe", MB_OK | MB_ICONINFORMATION);
 }
 
 bool preview_can_show(const Bytes &bytes) {
@@ -159,9 +170,12 @@ bool paste_picture() {
   if (clipboard_holds_bitmap()) {
     // A bitmap too large to show, or to copy in the memory left, is refused
     // before the preview sees it.
-    std::optional<Bytes> bytes = clipboard_bitmap_file();
+    ClipboardBitmapRefusal refusal;
+    std::optional<Bytes> bytes = clipboard_bitmap_file(&refusal);
     if (bytes && preview_can_show(*bytes))
       show_and_store(*bytes);
+    else if (refusal.reason != ClipboardBitmapRefusal::Reason::None)
+      refuse(too_large_message(refusal));
     else
       refuse(kUnreadableBitmap);
     return true;

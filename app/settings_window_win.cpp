@@ -1,7 +1,8 @@
 // The settings window: the capture hotkey, recorded from the keys the user
 // presses in a hotkey field, and whether it is on. A key another program
-// holds, or one that would type a character, is said there and the window
-// stays open; a key taken is kept in settings.ini.
+// holds, or one that other programs need (it types, moves the caret or
+// edits), is said there with its reason and the window stays open; a key
+// taken is kept in settings.ini.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -88,8 +89,31 @@ DialogTemplate settings_template() {
 }
 
 std::wstring name_of(const CaptureHotkey &hotkey) {
-  std::u16string name = utf8_to_utf16(hotkey_name(hotkey.modifiers, hotkey.key));
+  std::u16string name = utf8_to_utf16(hotkey_name_on_layout(hotkey.modifiers, hotkey.key));
   return std::wstring(name.begin(), name.end());
+}
+
+// Why the combination in the field cannot be the hotkey, in the user's words.
+std::wstring problem_message(HotkeyProblem problem, const CaptureHotkey &wanted) {
+  std::wstring name = name_of(wanted);
+  switch (problem) {
+  case HotkeyProblem::NoKey:
+    return L"请按下一个组合键：Ctrl、Alt、Shift 或 Win 加上另一个键。";
+  case HotkeyProblem::TypesCharacter:
+    return name + L" 会在所有程序中输入字符，请加上 Ctrl 或 Win。";
+  case HotkeyProblem::AltGr:
+    return name + L" 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请去掉 Alt，或加上 Win。";
+  case HotkeyProblem::AltAccessKey:
+    return name +
+           L" 是各程序打开菜单用的键（Alt 加数字键盘的数字还会输入字符），请改用 Ctrl 或 Win。";
+  case HotkeyProblem::NeedsModifier:
+    // Taken as the hotkey, the key would reach no program any more.
+    return name + L" 不带 Ctrl、Alt 或 Win，各程序就收不到这个键了（移动光标、编辑、确认等），"
+                  L"请加上其中一个（Shift 不算）。只有 F1–F24 和 PrintScreen 可以单独使用。";
+  case HotkeyProblem::None:
+    break;
+  }
+  return {};
 }
 
 void say(HWND dialog, const std::wstring &text) {
@@ -118,8 +142,31 @@ CaptureHotkey hotkey_of_field(HWND dialog) {
   return hotkey;
 }
 
+constexpr UINT_PTR kFieldSubclassId = 0x16E0;
+
+// Tab and Shift+Tab move the focus on; they are no hotkey. The field takes
+// the Shift of Shift+Tab as the start of a new combination and drops the
+// key it held before Tab leaves, so a field left without a key gets back
+// the last whole combination it held (kept as the subclass's data).
+LRESULT CALLBACK field_procedure(HWND field, UINT message, WPARAM wparam, LPARAM lparam,
+                                 UINT_PTR id, DWORD_PTR last_whole) {
+  if (message == WM_KILLFOCUS && last_whole != 0 &&
+      LOBYTE(WORD(SendMessageW(field, HKM_GETHOTKEY, 0, 0))) == 0)
+    SendMessageW(field, HKM_SETHOTKEY, WPARAM(last_whole), 0);
+  if (message == WM_NCDESTROY)
+    RemoveWindowSubclass(field, field_procedure, id);
+  LRESULT result = DefSubclassProc(field, message, wparam, lparam);
+  if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == HKM_SETHOTKEY) {
+    WORD value = WORD(SendMessageW(field, HKM_GETHOTKEY, 0, 0));
+    if (LOBYTE(value) != 0)
+      SetWindowSubclass(field, field_procedure, id, value);
+  }
+  return result;
+}
+
 void show_current(HWND dialog) {
   CaptureHotkey current = capture_hotkey();
+  SetWindowSubclass(GetDlgItem(dialog, kHotkeyField), field_procedure, kFieldSubclassId, 0);
   SendDlgItemMessageW(dialog, kHotkeyField, HKM_SETHOTKEY, field_value(current), 0);
   CheckDlgButton(dialog, kOnSwitch, current.on ? BST_CHECKED : BST_UNCHECKED);
   if (current.on && !capture_hotkey_registered())
@@ -135,14 +182,8 @@ void show_current(HWND dialog) {
 void accept(HWND dialog) {
   CaptureHotkey wanted = hotkey_of_field(dialog);
   HotkeyProblem problem = hotkey_problem(wanted.modifiers, wanted.key);
-  if (wanted.on && problem == HotkeyProblem::NoKey) {
-    say(dialog, L"请按下一个组合键：Ctrl、Alt、Shift 或 Win 加上另一个键。");
-    return;
-  }
-  if (wanted.on && problem == HotkeyProblem::TypesCharacter) {
-    say(dialog,
-        name_of(wanted) +
-            L" 在某些键盘布局上会输入字符（Ctrl+Alt 即 AltGr），请加上 Ctrl（不带 Alt）或 Win。");
+  if (wanted.on && problem != HotkeyProblem::None) {
+    say(dialog, problem_message(problem, wanted));
     return;
   }
   if (problem != HotkeyProblem::None) {

@@ -125,19 +125,26 @@ std::uint32_t clipboard_sequence_number() {
   return GetClipboardSequenceNumber();
 }
 
-std::optional<Bytes> clipboard_bitmap_file() {
+std::optional<Bytes> clipboard_bitmap_file(ClipboardBitmapRefusal *refusal) {
+  ClipboardBitmapRefusal ignored;
+  ClipboardBitmapRefusal &why = refusal ? *refusal : ignored;
+  why = ClipboardBitmapRefusal{};
   ClipboardScope clipboard(nullptr);
   auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
   // Its size is known before a byte is copied: a bitmap the preview could
   // never show is refused while it still costs nothing.
   BITMAP record{};
   if (bitmap && GetObjectW(bitmap, sizeof record, &record) &&
-      !picture_size_acceptable(record.bmWidth, record.bmHeight))
+      !picture_size_acceptable(record.bmWidth, record.bmHeight)) {
+    why = {ClipboardBitmapRefusal::Reason::OverPixelLimit, record.bmWidth,
+           record.bmHeight < 0 ? -std::int64_t(record.bmHeight) : record.bmHeight};
     return std::nullopt;
+  }
   try {
     return bitmap_to_bmp_bytes(bitmap);
   } catch (const std::bad_alloc &) {
     // A bitmap within the limit can still be more than the memory left.
+    why = {ClipboardBitmapRefusal::Reason::OutOfMemory, record.bmWidth, record.bmHeight};
     return std::nullopt;
   }
 }

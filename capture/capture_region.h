@@ -32,11 +32,17 @@ bool capture_copy_failed();
 void init_capture_state();
 void free_capture_state();
 
+// Why clipboard_bitmap_file gave nothing, with the bitmap's size.
+struct ClipboardBitmapRefusal {
+  enum class Reason { None, OverPixelLimit, OutOfMemory };
+  Reason reason = Reason::None;
+  std::int64_t width = 0, height = 0;
+};
 // The BMP file of whatever bitmap the clipboard holds; with none, the 58-byte
 // file of an empty bitmap. Nothing for a bitmap larger than the pictures the
 // decoders take (refused before any of it is copied) or one the memory left
-// cannot hold.
-std::optional<Bytes> clipboard_bitmap_file();
+// cannot hold; `refusal`, when given, says which.
+std::optional<Bytes> clipboard_bitmap_file(ClipboardBitmapRefusal *refusal = nullptr);
 // clipboard_bitmap_file, with an empty value for what it refuses.
 Bytes clipboard_bitmap_bytes();
 // Changes whenever any program changes the clipboard's contents.

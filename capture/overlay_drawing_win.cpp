@@ -3,6 +3,8 @@
 // drawn picture; the replacement window procedures paint the same way.
 #include "capture/overlay_drawing_win.h"
 
+#include <algorithm>
+
 #include "capture/capture_state_win.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/fatal.h"
@@ -101,6 +103,24 @@ std::vector<RECT> selection_areas(const OverlayPicture &picture) {
   return areas;
 }
 
+int widest_line(HDC dc, const SizeLabel &label, HFONT font) {
+  SelectionGuard selected(dc, font);
+  int widest = 0;
+  for (const Text &text : label.lines) {
+    std::wstring line = wide(text);
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, line.c_str(), int(line.size()), &extent);
+    widest = std::max(widest, int(extent.cx));
+  }
+  return widest;
+}
+
+SizeLabel fitted_size_label(HDC dc, HFONT font, const Rect &selection, Point mouse,
+                            const Rect &monitor, int dpi) {
+  SizeLabel label = size_label(selection, mouse, monitor, dpi);
+  return size_label(selection, mouse, monitor, dpi, widest_line(dc, label, font));
+}
+
 RECT size_label_area(HDC dc, const SizeLabel &label, HFONT font) {
   RECT area = platform_rect(label.frame);
   SelectionGuard selected(dc, font);
@@ -140,8 +160,8 @@ std::vector<RECT> compose_overlay(CaptureState &state, int width, int height) {
   draw_selection(buffer, picture, state.frame_colour);
   std::vector<RECT> drawn = selection_areas(picture);
   if (state.model.left_down && cursor_over(overlay_hwnd())) {
-    SizeLabel label =
-        size_label(state.model.selection, overlay_mouse(), monitor_under_mouse().bounds, state.dpi);
+    SizeLabel label = fitted_size_label(buffer, state.text_font, state.model.selection,
+                                        overlay_mouse(), monitor_under_mouse().bounds, state.dpi);
     draw_size_label(buffer, label, state.text_font, state.label_text_colour,
                     state.label_frame_colour);
     drawn.push_back(size_label_area(buffer, label, state.text_font));

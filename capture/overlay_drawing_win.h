@@ -13,6 +13,11 @@ void draw_selection(HDC dc, const OverlayPicture &picture, COLORREF colour);
 // The six lines of the size label and the frame around them; no background.
 void draw_size_label(HDC dc, const SizeLabel &label, HFONT font, COLORREF text_colour,
                      COLORREF frame_colour);
+// The size label with its frame wide enough for its lines in this font (the
+// widest line in pixels), so four-digit numbers stay inside it.
+int widest_line(HDC dc, const SizeLabel &label, HFONT font);
+SizeLabel fitted_size_label(HDC dc, HFONT font, const Rect &selection, Point mouse,
+                            const Rect &monitor, int dpi);
 // Where those two draw: the frame's four sides and the handle squares; the
 // label's frame and its lines' text.
 std::vector<RECT> selection_areas(const OverlayPicture &picture);

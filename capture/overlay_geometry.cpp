@@ -91,12 +91,17 @@ SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int d
   return size_label(selection, mouse, Rect{0, 0, screen_width, 0}, dpi);
 }
 
-SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi) {
+SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi,
+                     int text_width) {
   auto at_dpi = [dpi](int value) { return scale_to_dpi(value, dpi); };
+  // Text wider than the frame holds (four-digit numbers) widens it by the
+  // difference, and the flip near the right edge moves by as much, so the
+  // wider label stays on the monitor.
+  int wider = std::max(0, text_width + at_dpi(3) - at_dpi(55));
   SizeLabel label;
   label.line_height = at_dpi(kLabelLineHeight);
-  label.origin.x =
-      mouse.x > monitor.right - at_dpi(70) ? mouse.x - at_dpi(64) : mouse.x + at_dpi(8);
+  label.origin.x = mouse.x > monitor.right - at_dpi(70) - wider ? mouse.x - at_dpi(64) - wider
+                                                                : mouse.x + at_dpi(8);
   label.origin.y = mouse.y - monitor.top >= at_dpi(84) ? mouse.y - 6 * label.line_height - at_dpi(8)
                                                        : mouse.y + at_dpi(8);
   Rect r = normalised(selection);
@@ -106,7 +111,7 @@ SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, in
                  kSizeCaption,   pair_text(width, height, width < 1000),
                  kCursorCaption, pair_text(mouse.x, mouse.y, mouse.x < 1000)};
   Point o = label.origin;
-  label.frame = Rect{o.x - at_dpi(3), o.y - at_dpi(3), o.x + at_dpi(55),
+  label.frame = Rect{o.x - at_dpi(3), o.y - at_dpi(3), o.x + at_dpi(55) + wider,
                      o.y + 6 * label.line_height + at_dpi(3)};
   return label;
 }

@@ -61,7 +61,11 @@ SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int d
 // The same on the monitor under the cursor: mouse and monitor (right and
 // bottom exclusive) in the overlay's coordinates, the edges those of that
 // monitor, so the label never lands on another screen or off every screen.
-SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi);
+// text_width is the widest line as drawn, in pixels; when it is more than
+// the frame above holds (52 pixels at 96 DPI: four-digit numbers in most
+// fonts), the frame widens to hold it and the label keeps to the monitor.
+SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi,
+                     int text_width = 0);
 
 // The hint panel's text: white, transparent, DrawTextA with this format.
 inline constexpr std::uint32_t kPanelTextColour = 0xFFFFFF;

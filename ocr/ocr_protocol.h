@@ -31,6 +31,8 @@ inline constexpr char kErrorCodePath[] = "error_code";
 inline constexpr char kErrorMessagePath[] = "error_msg";
 inline constexpr char kTokenErrorPath[] = "error";
 inline constexpr char kTokenErrorDescriptionPath[] = "error_description";
+// The service's error_code for a request that carried no picture.
+inline constexpr char kEmptyImageErrorCode[] = "216200";
 // The picture file, appended to the program's directory.
 inline constexpr char kPictureFileName[] = "\\1.jpg";
 // The picture file read and written by the directory's own (wide) name, so

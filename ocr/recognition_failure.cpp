@@ -20,6 +20,10 @@ Text no_answer_message(const Text &host) {
   return TextConcat(cp936(kNoAnswerBeforeHostUtf8), host, cp936(kNoAnswerAfterHostUtf8));
 }
 
+Text no_picture_message() {
+  return cp936(kNoPictureUtf8);
+}
+
 Text error_answer_message(ServiceExchange exchange, const Text &code, const Text &message,
                           bool numeric_code) {
   Text detail = numeric_code ? TextConcat(cp936(kErrorCodeUtf8), code) : code;

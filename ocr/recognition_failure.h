@@ -23,6 +23,14 @@ inline constexpr char kRecognitionRefusedUtf8[] = "OCR 服务未能识别图片�
 // it. Please try again."
 inline constexpr char kCopyFailedUtf8[] =
     "截图未能复制到剪贴板：另一个程序正占用剪贴板，请稍后重试。";
+// A press with no picture to recognise (no picture file, or an empty one),
+// which the service refuses as an empty image: "There is no picture to
+// recognise yet: click "截图" to capture text on the screen, press Ctrl+V to
+// paste a picture, or drop a picture file on the window, then click
+// "开始识别"."
+inline constexpr char kNoPictureUtf8[] =
+    "还没有要识别的图片：请先点“截图”截取屏幕上的文字，或按 Ctrl+V 粘贴图片，"
+    "或把图片文件拖到窗口上，再点“开始识别”。";
 // DETAIL for an answer with a numeric code: "错误 CODE：MESSAGE".
 inline constexpr char kErrorCodeUtf8[] = "错误 ";
 inline constexpr char kDetailSeparatorUtf8[] = "：";
@@ -32,6 +40,7 @@ enum class ServiceExchange { Token, Recognition };
 
 Text failure_caption();
 Text no_answer_message(const Text &host);
+Text no_picture_message();
 // `code` and `message` as the answer carries them: error_code and error_msg
 // of the service's own errors, or error and error_description of a refused
 // token request (then `numeric_code` is false). The message may be empty.

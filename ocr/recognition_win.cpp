@@ -88,8 +88,12 @@ std::optional<Text> recognise(const RecognitionControls &controls, JsonObject &a
   // The answer is UTF-8 JSON; it is converted, never percent-decoded, so a
   // recognised "50%" arrives as "50%".
   answer.parse(utf8_to_ansi(*words_answer));
-  if (auto failure = error_in(answer, ServiceExchange::Recognition))
-    return failure;
+  if (auto failure = error_in(answer, ServiceExchange::Recognition)) {
+    // The request still goes out without a picture; the service's "empty
+    // image" then tells the user how to make one, not its code.
+    bool no_picture = picture.empty() && answer.get_text(kErrorCodePath) == kEmptyImageErrorCode;
+    return no_picture ? no_picture_message() : failure;
+  }
   Text lines = recognised_lines(answer);
   if (!lines.empty())
     EditAppend(controls.result, lines);

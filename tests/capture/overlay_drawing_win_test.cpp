@@ -120,6 +120,33 @@ TEST(OverlayDrawing, SizeLabelIsFramedWithItsLinesTwelvePixelsApart) {
   EXPECT_TRUE(canvas.any_of(kWhite, x0, y0, x0 + 10, y0 + 10));
 }
 
+// Four-digit numbers (a corner or cursor past x 1000, on a second monitor
+// say) are wider than the frame drawn round three-digit ones: the frame
+// grows to hold every line, and stays as it was for numbers that fit.
+TEST(OverlayDrawing, SizeLabelFrameHoldsItsWidestLine) {
+  const Rect monitor{0, 0, 1920, 1080};
+  Canvas small(200, 160);
+  EXPECT_EQ(
+      fitted_size_label(small.dc(), gui_font(), {100, 100, 300, 200}, {40, 30}, monitor, kLayoutDpi)
+          .frame,
+      size_label({100, 100, 300, 200}, {40, 30}, 1920).frame);
+
+  Canvas canvas(260, 160);
+  COLORREF label_frame = RGB(200, 0, 0);
+  SizeLabel label = fitted_size_label(canvas.dc(), gui_font(), {1000, 2000, 9000, 9000}, {40, 30},
+                                      monitor, kLayoutDpi);
+  ASSERT_EQ(label.lines[1], "(1000,2000)");
+  EXPECT_GT(label.frame.right, label.origin.x + 55);
+  draw_size_label(canvas.dc(), label, gui_font(), RGB(0, 0, 200), label_frame);
+  const Rect &f = label.frame; // right and bottom exclusive
+  auto is_text = [&](COLORREF c) { return c != kWhite && c != label_frame; };
+  // The frame's right side is whole, and no text reaches it or past it.
+  for (int y = f.top; y < f.bottom; ++y)
+    EXPECT_EQ(canvas.at(f.right - 1, y), label_frame) << y;
+  EXPECT_EQ(canvas.count(f.right - 1, 0, canvas.width() - 1, canvas.height() - 1, is_text), 0);
+  EXPECT_GT(canvas.count(f.left + 1, f.top + 1, f.right - 2, f.bottom - 2, is_text), 50);
+}
+
 // The panel as the built-in picture with the expected texts drawn by hand.
 TEST(OverlayDrawing, PanelShowsTheReadoutAndHintsOverItsPicture) {
   GdiBitmap picture = panel_bitmap_from_bmp(overlay_panel_picture());

@@ -126,6 +126,38 @@ TEST(OverlayGeometry, SizeLabelFlipsNearTheRightAndBelowTheTop) {
   }
 }
 
+// Lines wider than the frame holds widen it, and near the right edge the
+// label moves left by as much, so it never leaves the monitor.
+TEST(OverlayGeometry, SizeLabelFrameWidensForWideText) {
+  const Rect monitor{0, 0, 1920, 1080};
+  struct Case {
+    const char *what;
+    Point mouse;
+    int dpi;
+    int text_width;
+    int origin_x;
+    int frame_right; // exclusive
+  } cases[] = {
+      {"no width given", {100, 50}, 96, 0, 108, 163},
+      {"text that fits", {100, 50}, 96, 52, 108, 163},
+      {"one pixel more", {100, 50}, 96, 53, 108, 164},
+      {"four-digit text", {100, 50}, 96, 70, 108, 181},
+      {"still right of the cursor", {1920 - 88, 50}, 96, 70, 1840, 1913},
+      {"flipped earlier", {1920 - 87, 50}, 96, 70, 1751, 1824},
+      {"at the right edge", {1919, 50}, 96, 70, 1837, 1910},
+      {"at 192 DPI", {100, 50}, 192, 140, 116, 262},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    SizeLabel label = size_label(Rect{0, 0, 1999, 9}, c.mouse, monitor, c.dpi, c.text_width);
+    EXPECT_EQ(label.origin.x, c.origin_x);
+    EXPECT_EQ(label.frame.right, c.frame_right);
+    EXPECT_EQ(label.frame.left, c.origin_x - scale_to_dpi(3, c.dpi));
+    EXPECT_LE(label.frame.right, monitor.right);
+    EXPECT_GE(label.frame.right, label.origin.x + c.text_width + scale_to_dpi(3, c.dpi));
+  }
+}
+
 // Above 96 DPI the label's offsets, lines and frame scale; the numbers in
 // it stay the screen's pixels.
 TEST(OverlayGeometry, SizeLabelScalesWithTheDpi) {

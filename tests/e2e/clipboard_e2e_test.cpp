@@ -108,7 +108,7 @@ TEST_F(ClipboardTest, AClipboardHeldThroughoutIsToldAndNothingIsRecognised) {
   EXPECT_EQ(read_file(picture_file()), sample);
 }
 
-TEST_F(ClipboardTest, AClipboardBitmapAboveThePixelLimitIsRefused) {
+TEST_F(ClipboardTest, AClipboardBitmapAboveThePixelLimitIsRefusedAsTooLarge) {
   // 9000 x 8000 is 72 million pixels, above the 67 million the decoders
   // take; one bit a pixel keeps the probe's own copy small.
   ASSERT_EQ(session.command("clipboard-put-huge 9000 8000"), "ok");
@@ -116,7 +116,8 @@ TEST_F(ClipboardTest, AClipboardBitmapAboveThePixelLimitIsRefused) {
   session.key("ctrl+v");
   auto box = session.message_box(60000);
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text, "剪贴板上的图片无法读取，没有放入。");
+  EXPECT_EQ(box->text, "剪贴板上的图片太大（9000 × 8000 像素），没有放入：图片最多 6710 "
+                       "万像素，宽和高都不能超过 32768 像素。");
   EXPECT_TRUE(session.dismiss_message_box());
   EXPECT_EQ(read_file(picture_file()), sample);
   EXPECT_TRUE(session.alive());

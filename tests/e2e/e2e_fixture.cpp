@@ -59,6 +59,20 @@ std::vector<std::string> header_lines(const std::string &head,
   return found;
 }
 
+std::string capture_button_tooltip(LumiscribeSession &session) {
+  ScreenRect button = session.rect(kCaptureButton);
+  run_program({"xdotool", "mousemove", "5", "5"});
+  run_program({"xdotool", "mousemove", std::to_string((button.left + button.right) / 2),
+               std::to_string((button.top + button.bottom) / 2)});
+  std::string answer = session.command("tooltip 30000");
+  if (answer.rfind("ok ", 0) != 0)
+    return answer;
+  std::string text;
+  for (std::size_t i = 3; i + 1 < answer.size(); i += 2)
+    text += char(std::stoi(answer.substr(i, 2), nullptr, 16));
+  return text;
+}
+
 void E2eTest::SetUp() {
   service = std::make_unique<FakeOcrService>(built_in_service_port());
   ASSERT_TRUE(service->listening())

@@ -30,6 +30,10 @@ std::string request_line(const std::string &head);
 std::vector<std::string> header_lines(const std::string &head,
                                       const std::vector<std::string> &names);
 
+// What the capture button's tooltip says (UTF-8) once the pointer comes to
+// rest over the button, or the probe's error.
+std::string capture_button_tooltip(LumiscribeSession &session);
+
 class E2eTest : public testing::Test {
 protected:
   void SetUp() override;

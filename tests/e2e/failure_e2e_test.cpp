@@ -2,6 +2,9 @@
 // what failed, the result box keeps what it held, and the program goes on
 // working once the box is closed. A picture without text is no failure.
 #include "build_constants.h"
+
+#include <filesystem>
+
 #include "ocr/recognition_failure.h"
 #include "tests/e2e/e2e_fixture.h"
 
@@ -85,6 +88,41 @@ TEST_F(FailureTest, ErrorAnswersAreToldWithTheirCodeAndMessage) {
     service->answer_token(c.token);
     service->answer_recognition(c.recognition);
     expect_failure_told(c.told);
+  }
+  expect_still_working();
+}
+
+// With no picture to recognise the requests still go out, the second one
+// without a picture; the service's "empty image" then tells the user how to
+// make one rather than its code. A picture that was sent keeps the
+// service's own words.
+TEST_F(FailureTest, NoPictureYetIsToldHowToMakeOne) {
+  recognise_one_line();
+  const std::string picture_file = session.directory() + "/1.jpg";
+  const std::string service_words = std::string(kRecognitionRefusedUtf8) + kErrorCodeUtf8 +
+                                    "216200" + kDetailSeparatorUtf8 + "empty image";
+  struct Case {
+    const char *what;
+    bool file_there;
+    std::string file;
+    std::string told;
+  } cases[] = {
+      {"no picture file", false, "", kNoPictureUtf8},
+      {"an empty picture file", true, "", kNoPictureUtf8},
+      {"a picture the service calls empty", true, sample, service_words},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(picture_file);
+    if (c.file_there)
+      write_file(picture_file, c.file);
+    service->answer_recognition(
+        {200, R"({"log_id":7,"error_code":216200,"error_msg":"empty image"})"});
+    std::size_t before = service->requests().size();
+    expect_failure_told(c.told);
+    auto requests = service->requests();
+    ASSERT_EQ(requests.size(), before + 2);
+    EXPECT_EQ(requests.back().body == "image=", c.file.empty());
   }
   expect_still_working();
 }

@@ -13,6 +13,7 @@
 //   settings-cancel         presses 取消 (answers at once)
 //   remove-settings         deletes %APPDATA%\Lumiscribe\settings.ini
 //   read-settings           ok HEX of the file's bytes, or ok none
+//   write-settings HEX      makes the file hold these bytes (and its folder)
 //   hold-clipboard MS       opens the clipboard and keeps it open for MS ms
 //                           (another thread closes it); ok once it is open
 //   clipboard-put-huge W H  puts a W x H one-bit bitmap on the clipboard
@@ -82,6 +83,27 @@ void read_settings() {
   ReadFile(file, buffer, sizeof buffer, &got, nullptr);
   CloseHandle(file);
   probe_reply("ok " + hex(std::string(buffer, got)));
+}
+
+std::string from_hex(const std::string &text) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes += char(std::stoi(text.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+void write_settings(const std::string &hex_bytes) {
+  std::wstring path = settings_file();
+  CreateDirectoryW(path.substr(0, path.rfind(L'\\')).c_str(), nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  std::string bytes = from_hex(hex_bytes);
+  DWORD written = 0;
+  bool done = file != INVALID_HANDLE_VALUE &&
+              WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+  if (file != INVALID_HANDLE_VALUE)
+    CloseHandle(file);
+  probe_reply(done ? "ok" : "error write");
 }
 
 DWORD WINAPI hold_clipboard(void *parameter) {
@@ -172,6 +194,10 @@ bool settings_command(const std::string &command, std::istringstream &arguments)
     probe_reply(gone ? "ok" : "error remove");
   } else if (command == "read-settings") {
     read_settings();
+  } else if (command == "write-settings") {
+    std::string hex_bytes;
+    arguments >> hex_bytes;
+    write_settings(hex_bytes);
   } else if (command == "hold-clipboard") {
     arguments >> milliseconds;
     start_holding_clipboard(DWORD(milliseconds));

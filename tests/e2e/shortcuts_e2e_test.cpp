@@ -31,13 +31,6 @@ std::string hex(const std::string &bytes) {
   return out;
 }
 
-std::string from_hex(const std::string &text) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes += char(std::stoi(text.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
 // The path as the program under Wine sees it: the Unix root is drive Z.
 std::string windows_path(const std::string &unix_path) {
   std::string path = "Z:" + unix_path;
@@ -252,19 +245,8 @@ TEST_F(HotkeyTest, ASecondPressWhileTheOverlayIsOpenDoesNothing) {
   EXPECT_TRUE(session.alive());
 }
 
-// The tooltip shows once the pointer comes to rest over the button.
-void hover(LumiscribeSession &session, const std::string &selector) {
-  ScreenRect button = session.rect(selector);
-  xdo({"mousemove", "5", "5"});
-  xdo({"mousemove", std::to_string((button.left + button.right) / 2),
-       std::to_string((button.top + button.bottom) / 2)});
-}
-
 TEST_F(HotkeyTest, TheCaptureButtonsTooltipNamesTheHotkey) {
-  hover(session, kCaptureButton);
-  std::string answer = session.command("tooltip 30000");
-  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
-  EXPECT_EQ(from_hex(answer.substr(3)), "截图（快捷键 Ctrl+Shift+Q，在任何程序中都可用）");
+  EXPECT_EQ(capture_button_tooltip(session), "截图（快捷键 Ctrl+Shift+Q，在任何程序中都可用）");
 }
 
 // When another program holds Ctrl+Shift+Q before Lumiscribe starts, the
@@ -284,10 +266,8 @@ TEST(HotkeyTakenTest, ProgramWorksAsBeforeAndTheTooltipSaysSo) {
   session.key("ctrl+shift+q");
   EXPECT_EQ(session.command("wait-overlay-shown 2000"), "error no overlay");
 
-  hover(session, kCaptureButton);
-  std::string answer = session.command("tooltip 30000");
-  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
-  EXPECT_EQ(from_hex(answer.substr(3)), "截图（快捷键 Ctrl+Shift+Q 已被其他程序占用，请点此按钮）");
+  EXPECT_EQ(capture_button_tooltip(session),
+            "截图（快捷键 Ctrl+Shift+Q 已被其他程序占用，请点此按钮）");
 
   service.answer_recognition({200, words_answer({"still works"})});
   ASSERT_TRUE(session.press(kRecogniseButton));
