@@ -120,7 +120,10 @@ void say(HWND dialog, const std::wstring &text) {
   SetDlgItemTextW(dialog, kStatusLine, text.c_str());
 }
 
-// The hotkey field speaks in its own modifier bits.
+// The hotkey field speaks in its own modifier bits, and records no Win key:
+// its HOTKEYF_EXT marks a key of the extended block (the arrows, Insert,
+// Home, ...). A key with Win, which only settings.ini can hold, is shown
+// with that flag and read back as it was while the field still shows it.
 WORD field_value(const CaptureHotkey &hotkey) {
   BYTE flags = 0;
   flags |= (hotkey.modifiers & kHotkeyShift) ? HOTKEYF_SHIFT : 0;
@@ -135,9 +138,11 @@ CaptureHotkey hotkey_of_field(HWND dialog) {
   BYTE flags = HIBYTE(value);
   CaptureHotkey hotkey;
   hotkey.key = LOBYTE(value);
-  hotkey.modifiers =
-      ((flags & HOTKEYF_SHIFT) ? kHotkeyShift : 0) | ((flags & HOTKEYF_CONTROL) ? kHotkeyCtrl : 0) |
-      ((flags & HOTKEYF_ALT) ? kHotkeyAlt : 0) | ((flags & HOTKEYF_EXT) ? kHotkeyWin : 0);
+  hotkey.modifiers = ((flags & HOTKEYF_SHIFT) ? kHotkeyShift : 0) |
+                     ((flags & HOTKEYF_CONTROL) ? kHotkeyCtrl : 0) |
+                     ((flags & HOTKEYF_ALT) ? kHotkeyAlt : 0);
+  if (value == field_value(capture_hotkey()))
+    hotkey.modifiers = capture_hotkey().modifiers;
   hotkey.on = IsDlgButtonChecked(dialog, kOnSwitch) == BST_CHECKED;
   return hotkey;
 }

@@ -96,8 +96,10 @@ SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, in
   auto at_dpi = [dpi](int value) { return scale_to_dpi(value, dpi); };
   // Text wider than the frame holds (four-digit numbers) widens it by the
   // difference, and the flip near the right edge moves by as much, so the
-  // wider label stays on the monitor.
-  int wider = std::max(0, text_width + at_dpi(3) - at_dpi(55));
+  // wider label stays on the monitor. A line's advance ends in a blank
+  // column of its own, so one more blank before the frame matches the two
+  // on the left.
+  int wider = std::max(0, text_width + at_dpi(2) - at_dpi(55));
   SizeLabel label;
   label.line_height = at_dpi(kLabelLineHeight);
   label.origin.x = mouse.x > monitor.right - at_dpi(70) - wider ? mouse.x - at_dpi(64) - wider

@@ -62,7 +62,7 @@ SizeLabel size_label(const Rect &selection, Point mouse, int screen_width, int d
 // bottom exclusive) in the overlay's coordinates, the edges those of that
 // monitor, so the label never lands on another screen or off every screen.
 // text_width is the widest line as drawn, in pixels; when it is more than
-// the frame above holds (52 pixels at 96 DPI: four-digit numbers in most
+// the frame above holds (53 pixels at 96 DPI: four-digit numbers in most
 // fonts), the frame widens to hold it and the label keeps to the monitor.
 SizeLabel size_label(const Rect &selection, Point mouse, const Rect &monitor, int dpi,
                      int text_width = 0);

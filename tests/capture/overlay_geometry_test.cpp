@@ -139,13 +139,13 @@ TEST(OverlayGeometry, SizeLabelFrameWidensForWideText) {
     int frame_right; // exclusive
   } cases[] = {
       {"no width given", {100, 50}, 96, 0, 108, 163},
-      {"text that fits", {100, 50}, 96, 52, 108, 163},
-      {"one pixel more", {100, 50}, 96, 53, 108, 164},
-      {"four-digit text", {100, 50}, 96, 70, 108, 181},
-      {"still right of the cursor", {1920 - 88, 50}, 96, 70, 1840, 1913},
-      {"flipped earlier", {1920 - 87, 50}, 96, 70, 1751, 1824},
-      {"at the right edge", {1919, 50}, 96, 70, 1837, 1910},
-      {"at 192 DPI", {100, 50}, 192, 140, 116, 262},
+      {"text that fits", {100, 50}, 96, 53, 108, 163},
+      {"one pixel more", {100, 50}, 96, 54, 108, 164},
+      {"four-digit text", {100, 50}, 96, 70, 108, 180},
+      {"still right of the cursor", {1920 - 87, 50}, 96, 70, 1841, 1913},
+      {"flipped earlier", {1920 - 86, 50}, 96, 70, 1753, 1825},
+      {"at the right edge", {1919, 50}, 96, 70, 1838, 1910},
+      {"at 192 DPI", {100, 50}, 192, 140, 116, 260},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,7 +154,7 @@ TEST(OverlayGeometry, SizeLabelFrameWidensForWideText) {
     EXPECT_EQ(label.frame.right, c.frame_right);
     EXPECT_EQ(label.frame.left, c.origin_x - scale_to_dpi(3, c.dpi));
     EXPECT_LE(label.frame.right, monitor.right);
-    EXPECT_GE(label.frame.right, label.origin.x + c.text_width + scale_to_dpi(3, c.dpi));
+    EXPECT_GE(label.frame.right, label.origin.x + c.text_width + scale_to_dpi(2, c.dpi));
   }
 }
 

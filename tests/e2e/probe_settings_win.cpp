@@ -7,6 +7,8 @@
 //   settings-field-rect     ok LEFT TOP RIGHT BOTTOM of its hotkey field
 //   settings-field          ok FLAGS KEY: the combination the field holds
 //                           (HOTKEYF_* bits, virtual key; both decimal)
+//   settings-field-set FLAGS KEY  puts a combination in the field as the
+//                           field itself would (HKM_SETHOTKEY)
 //   settings-status         ok HEX: the line that says what happened (UTF-8)
 //   settings-switch 0|1     turns the hotkey's switch off or on
 //   settings-ok             presses 确定 (answers at once)
@@ -149,6 +151,11 @@ void settings_window_command(const std::string &command, std::istringstream &arg
   } else if (command == "settings-field") {
     WORD value = WORD(SendDlgItemMessageW(dialog, kHotkeyField, HKM_GETHOTKEY, 0, 0));
     probe_reply("ok " + std::to_string(HIBYTE(value)) + " " + std::to_string(LOBYTE(value)));
+  } else if (command == "settings-field-set") {
+    int flags = 0, key = 0;
+    arguments >> flags >> key;
+    SendDlgItemMessageW(dialog, kHotkeyField, HKM_SETHOTKEY, MAKEWORD(key, flags), 0);
+    probe_reply("ok");
   } else if (command == "settings-status") {
     wchar_t text[512] = {};
     GetDlgItemTextW(dialog, kStatusLine, text, 512);

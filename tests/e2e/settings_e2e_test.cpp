@@ -136,10 +136,10 @@ TEST_F(SettingsTest, KeysTakenOrNeededElsewhereAreSaidWithTheirReasonAndNothingC
       {"shift+a", "ok 1 65", "Shift+A 会在所有程序中输入字符，请加上 Ctrl 或 Win。"},
       {"alt+a", "ok 4 65",
        "Alt+A 是各程序打开菜单用的键（Alt 加数字键盘的数字还会输入字符），请改用 Ctrl 或 Win。"},
-      {"Left", "ok 8 37",
+      {"Left", "ok 0 37",
        "Left 不带 Ctrl、Alt 或 Win，各程序就收不到这个键了（移动光标、编辑、确认等），"
        "请加上其中一个（Shift 不算）。只有 F1–F24 和 PrintScreen 可以单独使用。"},
-      {"shift+Insert", "ok 9 45",
+      {"shift+Insert", "ok 1 45",
        "Shift+Insert 不带 Ctrl、Alt 或 Win，各程序就收不到这个键了（移动光标、编辑、确认等），"
        "请加上其中一个（Shift 不算）。只有 F1–F24 和 PrintScreen 可以单独使用。"},
   };
@@ -150,6 +150,13 @@ TEST_F(SettingsTest, KeysTakenOrNeededElsewhereAreSaidWithTheirReasonAndNothingC
     EXPECT_EQ(session.command("settings-gone 1000"), "error settings stay");
     EXPECT_EQ(status(), c.said);
   }
+  // Windows' field marks a key of the extended block (the arrows, Insert,
+  // Home, ...) with its extended flag, which is no Win key: a bare Left so
+  // marked is still a bare Left.
+  ASSERT_EQ(session.command("settings-field-set 8 37"), "ok");
+  ASSERT_EQ(session.command("settings-ok"), "ok");
+  EXPECT_EQ(session.command("settings-gone 1000"), "error settings stay");
+  EXPECT_EQ(status().rfind("Left 不带 Ctrl、Alt 或 Win", 0), 0u) << status();
   ASSERT_EQ(session.command("settings-cancel"), "ok");
   ASSERT_EQ(session.command("settings-gone 30000"), "ok");
   ASSERT_EQ(session.command("end-press 30000"), "ok");
