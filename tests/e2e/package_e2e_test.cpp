@@ -62,6 +62,18 @@ TEST(PackageTest, StartsItsOwnServerRecognisesAndStopsIt) {
 
   LumiscribeSession session;
   ASSERT_TRUE(unpack(zip, session.directory()));
+  // A path of the building machine in a shipped program would be looked for
+  // on every user's machine, or at least shown to them.
+  for (const char *program : {"lumiscribe.exe", "lumiscribe-start.exe", "lumiscribe-ocr-server.exe"}) {
+    SCOPED_TRACE(program);
+    std::string bytes = read_file(session.directory() + "/" + program);
+    ASSERT_FALSE(bytes.empty());
+    std::string root = LUMISCRIBE_SOURCE_DIR, wide_root;
+    for (char c : root)
+      wide_root += std::string{c, '\0'};
+    EXPECT_EQ(bytes.find(root), std::string::npos);
+    EXPECT_EQ(bytes.find(wide_root), std::string::npos);
+  }
   session.put_picture(read_file(e2e_settings().sample));
   // The window shows while the server still loads its models; a press made
   // at once waits for the server instead of failing.
