@@ -1,31 +1,27 @@
 #include "service/access/connection_guard.h"
 
+#include <boost/asio/ip/address.hpp>
+
 #include <algorithm>
 
 namespace ocr_service {
 
 std::string address_group(const std::string &address) {
-  std::string text = address;
-  if (text.compare(0, 7, "::ffff:") == 0 && text.find('.') != std::string::npos)
-    text = text.substr(7);
-  if (text == "::1" || text.compare(0, 4, "127.") == 0)
+  boost::system::error_code error;
+  auto parsed = boost::asio::ip::make_address(address, error);
+  if (error)
+    return address;
+  if (parsed.is_v6() && parsed.to_v6().is_v4_mapped())
+    parsed = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, parsed.to_v6());
+  if (parsed.is_loopback())
     return "loopback";
-  if (text.find(':') == std::string::npos)
-    return text;
-  // The first four groups of the full form are the /64.
-  std::size_t gap = text.find("::");
-  std::string head = gap == std::string::npos ? text : text.substr(0, gap);
-  std::string group;
-  std::size_t count = 0, start = 0;
-  while (count < 4 && start <= head.size() && !head.empty()) {
-    std::size_t end = std::min(head.find(':', start), head.size());
-    group += (count ? ":" : "") + head.substr(start, end - start);
-    ++count;
-    start = end + 1;
-  }
-  for (; count < 4; ++count)
-    group += count ? ":0" : "0";
-  return group + "::/64";
+  if (parsed.is_v4())
+    return parsed.to_string();
+  // The /64 from the address's bytes: its text may spell one address in
+  // many ways (zeros left out, leading zeros, capitals).
+  auto bytes = parsed.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return boost::asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
 std::unique_ptr<ConnectionGuard::Admission> ConnectionGuard::admit(const std::string &address,
