@@ -67,7 +67,7 @@ private:
   void send_continue();
   void linger();
   void close();
-  void log(const FrontAnswer &answer);
+  void log();
 
   FrontContext &front_;
   Stream stream_;
@@ -83,6 +83,8 @@ private:
   bool stopping_ = false;
   std::size_t answered_ = 0;
   std::string outgoing_;
+  int answer_status_ = 0;
+  std::string answer_error_;
   std::array<char, 4096> dropped_{};
   std::size_t lingered_ = 0;
 };
@@ -213,7 +215,8 @@ template <class Stream> void Connection<Stream>::respond(const FrontAnswer &answ
   const RequestHead &head = reader_.head();
   close =
       close || answer.close || !head.keep_alive || stopping_ || ++answered_ >= front_.max_requests;
-  log(answer);
+  answer_status_ = answer.status;
+  answer_error_ = answer.log_error;
   outgoing_ = wire_answer(answer, head.method != "HEAD", close);
   set_deadline(Clock::now() + kWriteTimeout);
   asio::async_write(stream_, asio::buffer(outgoing_),
@@ -222,15 +225,17 @@ template <class Stream> void Connection<Stream>::respond(const FrontAnswer &answ
                     });
 }
 
-template <class Stream> void Connection<Stream>::log(const FrontAnswer &answer) {
+template <class Stream> void Connection<Stream>::log() {
   const RequestHead &head = reader_.head();
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started_);
   write_log_line(format_log_line(head.method.empty() ? "-" : head.method,
-                                 head.target.empty() ? "-" : path_of(head.target), answer.status,
-                                 answer.log_error, static_cast<long>(elapsed.count())));
+                                 head.target.empty() ? "-" : path_of(head.target), answer_status_,
+                                 answer_error_, static_cast<long>(elapsed.count())));
 }
 
 template <class Stream> void Connection<Stream>::on_written(beast::error_code error, bool close) {
+  // Logged once sent: the line says the client has its answer.
+  log();
   if (error)
     return this->close();
   if (close)
@@ -242,6 +247,8 @@ template <class Stream> void Connection<Stream>::on_written(beast::error_code er
   request_started_ = reader_.has_buffered();
   started_ = ready_;
   set_deadline(ready_ + front_.guard.limits().head_timeout);
+  if (stopping_)
+    set_deadline(std::min(deadline_, ready_ + kLastChance));
   process();
 }
 
