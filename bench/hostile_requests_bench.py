@@ -422,8 +422,8 @@ def probe_health(port, seconds):
     return sorted(answered), failed
 
 
-def slow_case(program, port, name, sources, seconds=45):
-    with Server(program, port) as server:
+def slow_case(program, port, name, sources, seconds=45, extra=()):
+    with Server(program, port, extra) as server:
         idle = server.peak()
         slow = SlowConnections(port, sources)
         time.sleep(2)
@@ -441,7 +441,7 @@ def slow_case(program, port, name, sources, seconds=45):
 def run_slow(program, port):
     print("256 slow plain-HTTP connections (a byte every 10 s), healthz meanwhile:")
     slow_case(program, port, "from 127.0.0.1 (the balancer's address: total cap only)",
-              ["127.0.0.1"])
+              ["127.0.0.1"], extra=("--balancer", "127.0.0.1"))
     slow_case(program, port, "from 127.0.0.2", ["127.0.0.2"])
     slow_case(program, port, "from 127.0.1.1-16", [f"127.0.1.{i}" for i in range(1, 17)])
 

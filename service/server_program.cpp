@@ -83,9 +83,9 @@ bool client_secret_of(const ServerOptions &options, std::string &secret, std::st
 
 ConnectionLimits connection_limits_of(const ServerOptions &options) {
   ConnectionLimits limits;
+  // Only the balancer named is trusted: with none named, every address is
+  // capped, loopback too, since every local user can connect from it.
   limits.uncapped_addresses = options.balancer_addresses;
-  if (limits.uncapped_addresses.empty() && options.plain_http)
-    limits.uncapped_addresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
   return limits;
 }
 
