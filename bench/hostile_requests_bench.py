@@ -54,6 +54,9 @@ def summary(answer):
         line += f", error {code.group(1).decode()}"
     elif lines:
         line += f", {lines.group(1).decode()} lines"
+    answers = len(re.findall(rb"(?:^|\r\n|\})HTTP/1\.1 \d{3} ", answer))
+    if answers > 1:
+        line += f" ({answers} answers, {answer.count(b'words_result_num')} recognitions)"
     return line
 
 
@@ -164,19 +167,41 @@ def request_cases(port):
     yield "50 MiB chunk-size line", (b"POST /oauth/2.0/token HTTP/1.1\r\nHost: x\r\n"
                                      b"Transfer-Encoding: chunked\r\n\r\n" + b"0" * (50 << 20))
     yield "two pipelined requests", b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" + HEALTH
+    yield "bare-LF blank line, then 13 MiB of header lines", (
+        b"GET /healthz HTTP/1.1\r\nHost: x\r\n\n" + b"a:b\r\n" * (13 * 1024 * 1024 // 5))
+    picture = recognition(access, normal_picture()).replace(b"Connection: close\r\n", b"")
+    yield "GET with 20 recognitions as its body", (
+        f"GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: {20 * len(picture)}\r\n\r\n"
+        .encode() + picture * 20 + HEALTH)
+    fields = urllib.parse.urlencode({"grant_type": "client_credentials", "client_id": CLIENT_ID,
+                                     "client_secret": SECRET})
+    yield "POST with no length, fields in the query", (
+        f"POST /oauth/2.0/token?{fields} HTTP/1.1\r\nHost: x\r\n\r\n".encode() + HEALTH)
+    yield "two different Content-Lengths", (
+        b"POST /oauth/2.0/token HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n"
+        b"Content-Length: 3\r\n\r\nabcde" + HEALTH)
+    yield "folded header line", b"GET /healthz HTTP/1.1\r\nHost: x\r\nA: b\r\n c\r\n\r\n" + HEALTH
+    yield "chunk size 0x5", (b"POST /oauth/2.0/token HTTP/1.1\r\nHost: x\r\n"
+                             b"Transfer-Encoding: chunked\r\n\r\n0x5\r\nabcde\r\n0\r\n\r\n" + HEALTH)
+    yield "150 pipelined requests", b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" * 149 + HEALTH
 
 
 def run_requests(program, port):
     print("requests, each on a fresh server:")
-    for index in range(6):
+    index = 0
+    while True:
         with Server(program, port) as server:
             idle = server.peak()
-            name, data = list(request_cases(port))[index]
+            cases = list(request_cases(port))
+            if index >= len(cases):
+                return
+            name, data = cases[index]
             answer, seconds = exchange(port, data)
             health, health_seconds = exchange(port, HEALTH)
             print(f"  {name}: {answer} in {seconds:.2f} s; peak {idle:.0f} -> "
                   f"{server.peak():.0f} MB; healthz after: {health} in {health_seconds:.3f} s",
                   flush=True)
+        index += 1
 
 
 # -- pictures ----------------------------------------------------------------
@@ -397,8 +422,8 @@ def probe_health(port, seconds):
     return sorted(answered), failed
 
 
-def slow_case(program, port, name, sources, seconds=45):
-    with Server(program, port) as server:
+def slow_case(program, port, name, sources, seconds=45, extra=()):
+    with Server(program, port, extra) as server:
         idle = server.peak()
         slow = SlowConnections(port, sources)
         time.sleep(2)
@@ -416,7 +441,7 @@ def slow_case(program, port, name, sources, seconds=45):
 def run_slow(program, port):
     print("256 slow plain-HTTP connections (a byte every 10 s), healthz meanwhile:")
     slow_case(program, port, "from 127.0.0.1 (the balancer's address: total cap only)",
-              ["127.0.0.1"])
+              ["127.0.0.1"], extra=("--balancer", "127.0.0.1"))
     slow_case(program, port, "from 127.0.0.2", ["127.0.0.2"])
     slow_case(program, port, "from 127.0.1.1-16", [f"127.0.1.{i}" for i in range(1, 17)])
 

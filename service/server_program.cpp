@@ -11,8 +11,8 @@
 #include "service/front/http_server.h"
 #include "service/front/ocr_service.h"
 #include "service/front/worker_pool.h"
-#include "service/platform/private_file.h"
 #include "service/learned/learned_reader.h"
+#include "service/platform/private_file.h"
 #include "service/platform/state_files.h"
 #include "service/platform/stop_signal.h"
 #include "service/platform/whole_file.h"
@@ -83,9 +83,9 @@ bool client_secret_of(const ServerOptions &options, std::string &secret, std::st
 
 ConnectionLimits connection_limits_of(const ServerOptions &options) {
   ConnectionLimits limits;
+  // Only the balancer named is trusted: with none named, every address is
+  // capped, loopback too, since every local user can connect from it.
   limits.uncapped_addresses = options.balancer_addresses;
-  if (limits.uncapped_addresses.empty() && options.plain_http)
-    limits.uncapped_addresses = {"127.0.0.1", "::1", "::ffff:127.0.0.1"};
   return limits;
 }
 
@@ -115,10 +115,14 @@ int init_state(const ServerOptions &options) {
   return 0;
 }
 
+// answer_threads: as many recognitions as the worker pool runs and queues
+// may wait for it at once; one more is answered busy by the pool.
 std::unique_ptr<HttpServer> http_front(const ServerOptions &options, OcrService &service,
-                                       std::string &error) {
+                                       int answer_threads, std::string &error) {
+  ConnectionLimits limits = connection_limits_of(options);
+  limits.answer_threads = answer_threads;
   if (options.plain_http)
-    return std::make_unique<HttpServer>(service, connection_limits_of(options));
+    return std::make_unique<HttpServer>(service, limits);
   CertificateFiles files = certificate_of(options);
   if (!files.error.empty()) {
     error = files.error;
@@ -129,8 +133,7 @@ std::unique_ptr<HttpServer> http_front(const ServerOptions &options, OcrService 
             " may be read by other users; make it readable by its owner alone (chmod 600)";
     return nullptr;
   }
-  auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file,
-                                             connection_limits_of(options));
+  auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file, limits);
   if (!server->valid()) {
     error = "cannot use the certificate " + files.cert_file + " and key " + files.key_file;
     return nullptr;
@@ -183,7 +186,7 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
   service.set_job_time_limit(std::chrono::seconds(options.job_time_limit));
   service.set_busy_status(options.busy_status);
   std::string error;
-  auto server = http_front(options, service, error);
+  auto server = http_front(options, service, workers + queue + 1, error);
   if (!server)
     return fail(error);
   int port = server->bind(options.host, options.port);

@@ -1,6 +1,7 @@
 # The Windows server's libraries: static OpenSSL, leptonica and Tesseract
-# from LUMISCRIBE_WINDOWS_DEPS (made by scripts/windows-deps), cpp-httplib as
-# the single header of its Debian source, and the platform's own libraries.
+# from LUMISCRIBE_WINDOWS_DEPS (made by scripts/windows-deps), Debian's Boost
+# headers for Beast and Asio, and the platform's own libraries; cpp-httplib,
+# the single header of its Debian source, for the tests' client alone.
 set(deps ${LUMISCRIBE_WINDOWS_DEPS})
 file(GLOB tesseract_library ${deps}/lib/libtesseract*.a)
 file(GLOB leptonica_library ${deps}/lib/libleptonica*.a)
@@ -14,10 +15,21 @@ add_library(ocr_server_libraries INTERFACE)
 target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${deps}/include)
 # The POSIX reentrant time functions (gmtime_r), which MinGW's headers give
 # under this name.
+# Boost's headers through a folder that holds only them: all of /usr/include
+# would put the host's C library before MinGW's.
+set(boost_headers ${CMAKE_BINARY_DIR}/boost-headers)
+if(NOT EXISTS /usr/include/boost/beast.hpp)
+  message(FATAL_ERROR "no Boost headers in /usr/include/boost: run scripts/setup")
+endif()
+file(MAKE_DIRECTORY ${boost_headers})
+file(CREATE_LINK /usr/include/boost ${boost_headers}/boost SYMBOLIC)
+target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${boost_headers})
 target_compile_definitions(ocr_server_libraries INTERFACE
-  CPPHTTPLIB_OPENSSL_SUPPORT _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+  _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
+add_library(ocr_http_test_client INTERFACE)
+target_compile_definitions(ocr_http_test_client INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
 # gomp: the OpenMP run-time the engine's thread limits call (Tesseract itself
 # is built without OpenMP here), linked statically like the rest.
 target_link_libraries(ocr_server_libraries INTERFACE
   ${tesseract_library} ${leptonica_library} ${deps}/lib/libssl.a ${deps}/lib/libcrypto.a
-  gomp ws2_32 crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)
+  gomp ws2_32 mswsock crypt32 bcrypt advapi32 user32 ole32 shell32 windowscodecs uuid)

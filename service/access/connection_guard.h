@@ -1,36 +1,26 @@
-// Keeps slow and greedy clients from locking the server up. Every connection
-// gets a thread of its own as soon as it is accepted, up to a cap; beyond the
-// cap, and beyond a smaller cap per client address, a connection is closed at
-// once instead of waiting for a thread. A connection must deliver its
-// request's head and then its whole body within set times, counted from when
-// it was accepted or its previous answer was sent, however steadily it
-// trickles bytes in; a connection whose request is in and being answered has
-// no deadline, so a long recognition is never cut off.
-//
-// TLS connections are seen through the TLS context: the handshake's start
-// tells which socket belongs to the thread that serves it, and freeing the
-// TLS session (which always comes before the socket is closed) says it is
-// gone. Plain connections are told by their serving thread (enter, leave).
+// Keeps slow and greedy clients from locking the server up. A connection is
+// let in as it is accepted, up to a cap in all and a smaller cap per client
+// address; beyond either it is closed at once, before anything is read from
+// it. A connection must deliver its request's head and then its whole body
+// within set times, counted from when it was accepted or its previous answer
+// was sent, however steadily it trickles bytes in; a connection whose request
+// is in and being answered has no deadline, so a long recognition is never
+// cut off. The connection keeps its own deadlines (ConnectionLimits); the
+// guard counts, and tells every connection when the server stops.
 //
 // Addresses are counted by what one client can hold: every loopback address
 // is one client (any local user can use all of 127.0.0.0/8), an IPv6 client
 // holds a whole /64, and an IPv4-mapped IPv6 address is its IPv4 address.
 #pragma once
 
-#include <openssl/types.h>
-
 #include <chrono>
-#include <condition_variable>
+#include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-
-namespace httplib {
-class TaskQueue;
-}
 
 namespace ocr_service {
 
@@ -44,6 +34,10 @@ struct ConnectionLimits {
   // Peers counted against max_connections only, such as the balancer in
   // front, whose connections carry many clients; exact addresses.
   std::vector<std::string> uncapped_addresses;
+  // Recognitions answered at once: each waits for a worker on a thread of its
+  // own. Beyond the worker pool's workers and queue the pool answers busy at
+  // once, so more threads than that only wait.
+  int answer_threads = 16;
 };
 
 // The key under which an address's connections are counted.
@@ -51,59 +45,42 @@ std::string address_group(const std::string &address);
 
 class ConnectionGuard {
 public:
-  explicit ConnectionGuard(const ConnectionLimits &limits);
-  ~ConnectionGuard();
+  explicit ConnectionGuard(const ConnectionLimits &limits) : limits_(limits) {}
   ConnectionGuard(const ConnectionGuard &) = delete;
   ConnectionGuard &operator=(const ConnectionGuard &) = delete;
 
-  // Watches the connections that handshake with this context.
-  void watch(SSL_CTX *context);
-  // The connection threads for the HTTP server, which takes ownership. The
-  // caps and deadlines hold for the connections of a watched TLS context;
-  // other connections (plain HTTP, behind a balancer that bounds its own
-  // clients) share at most max_connections threads and wait for one.
-  httplib::TaskQueue *make_queue();
+  // A connection's place; it is given back when this goes.
+  class Admission {
+  public:
+    ~Admission();
+    Admission(const Admission &) = delete;
+    Admission &operator=(const Admission &) = delete;
 
-  // A plain connection starts being served on the calling thread; false when
-  // it is over a cap, and then it has been cut. leave() when it is done.
-  bool enter(std::intptr_t socket);
-  void leave();
+  private:
+    friend class ConnectionGuard;
+    using Hooks = std::list<std::function<void()>>;
+    Admission(ConnectionGuard &guard, std::string group, Hooks::iterator hook)
+        : guard_(guard), group_(std::move(group)), hook_(hook) {}
+    ConnectionGuard &guard_;
+    std::string group_;
+    Hooks::iterator hook_;
+  };
 
-  // The request of the connection served by the calling thread has its head
-  // in; has its body in and is being answered; has been answered.
-  static void head_read();
-  static void body_read();
-  static void answered();
-
-  struct Connection;
+  // Lets a connection from the address in, or nothing when a cap is
+  // reached. on_stop runs (from the thread that calls stopping()) when the
+  // server stops while the connection is still open.
+  std::unique_ptr<Admission> admit(const std::string &address, std::function<void()> on_stop);
+  // The server stops: tells every open connection, and lets no more in.
+  void stopping();
+  const ConnectionLimits &limits() const { return limits_; }
 
 private:
-  friend class ConnectionQueue;
-  using Clock = std::chrono::steady_clock;
-
-  static int connection_index();
-  static void on_tls_event(const SSL *ssl, int where, int ret);
-  static void on_tls_free(void *parent, void *data, CRYPTO_EX_DATA *ex_data, int index,
-                          long argument, void *pointer);
-  void admit(SSL *ssl);
-  Connection *add_connection(std::intptr_t socket);
-  void release(Connection *connection);
-  // `answered`: the connection now waits for a next request, which a
-  // stopping server does not take.
-  void set_deadline(Connection &connection, Clock::time_point deadline, bool answered = false);
-  void drop_waiting_connections();
-  void watch_deadlines();
-
   ConnectionLimits limits_;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  // Each connection's record, owned here and known to its TLS session.
-  std::map<Connection *, std::unique_ptr<Connection>> connections_;
-  std::map<std::string, int> per_address_;
-  bool watching_ = false; // a TLS context tells of the connections
-  bool draining_ = false; // the server is stopping
-  bool stopping_ = false; // the guard is going
-  std::thread watchdog_;
+  int open_ = 0;
+  std::map<std::string, int> per_group_;
+  Admission::Hooks on_stop_;
+  bool stopping_ = false;
 };
 
 } // namespace ocr_service

@@ -1,17 +1,21 @@
-// The HTTP front of the server: routes the three endpoints and the health
-// check to OcrService, bounds request bodies and the time a client may take to
-// send them, and logs every request. HTTPS as a rule; plain HTTP behind a
-// balancer that terminates TLS itself.
+// The HTTP front of the server: accepts connections, over TLS as a rule and
+// plain behind a balancer that terminates TLS itself, lets them past the
+// connection guard and serves them (http_connection.h). Boost.Asio runs it
+// on a few threads that serve every connection; recognitions wait for their
+// workers on answer threads of their own.
 #pragma once
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/thread_pool.hpp>
+
 #include <atomic>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "service/access/connection_guard.h"
-#include "service/front/front_servers.h"
+#include "service/front/http_connection.h"
 #include "service/front/ocr_service.h"
 
 namespace ocr_service {
@@ -29,28 +33,28 @@ public:
   explicit HttpServer(OcrService &service, const ConnectionLimits &limits = {});
   ~HttpServer();
 
-  bool valid() const;
+  bool valid() const { return valid_; }
   // The port bound (port 0 picks a free one), or -1.
   int bind(const std::string &host, int port);
-  // Serves until stop(); false when the server could not serve.
+  // Serves until stop() and every connection has closed; false when the
+  // server could not serve.
   bool run();
+  // Stops taking connections; those open finish what they are answering.
   void stop();
 
 private:
-  void configure();
-  void add_routes();
-  FrontSettings front_settings();
+  void accept();
 
-  OcrService &service_;
+  // In this order so that connections left in io_ when it goes still find
+  // the guard and the TLS context they hold.
   ConnectionGuard guard_;
-  std::unique_ptr<httplib::Server> server_;
-  std::function<std::intptr_t()> listening_socket_;
-  // The library's stop() does nothing until its loop runs: a stop that comes
-  // between run() and the loop's start waits for the loop (or finds run()
-  // gone), or the server would serve on with nobody to stop it.
+  std::unique_ptr<boost::asio::ssl::context> tls_;
+  boost::asio::thread_pool answer_threads_;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_; // on a strand of io_
+  FrontContext front_;
+  bool valid_ = true;
   std::atomic<bool> stop_requested_{false};
-  enum class RunState { not_started, running, ended };
-  std::atomic<RunState> run_state_{RunState::not_started};
 };
 
 } // namespace ocr_service

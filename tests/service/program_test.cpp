@@ -23,6 +23,7 @@
 
 #include "tests/service/support/command_run_posix.h"
 #include "tests/service/support/fake_engines.h"
+#include "tests/service/support/test_platform.h"
 #include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
@@ -193,6 +194,34 @@ TEST(ProgramTest, ServesWithBuiltInClientAndKeepsItsCertificate) {
             error_body(216200, "empty image"));
   EXPECT_EQ(post(port, "/oauth/2.0/token", "grant_type=client_credentials&client_id=x").status,
             401);
+}
+
+// With --plain-http and no --balancer no address is trusted, loopback
+// neither: any local user can connect from it, and one that held every
+// connection would lock the balancer out.
+TEST(ProgramTest, PlainHttpTrustsNoAddressByDefault) {
+  fs::path dir = fs::path(test_cert_dir()) / "untrusted";
+  fs::path log = dir / "server.log";
+  fs::create_directories(dir);
+  int port = free_loopback_port();
+  Started server(OCR_ECHO_SERVER_PROGRAM, log,
+                 {"--listen", "127.0.0.1:" + std::to_string(port), "--plain-http", "--state-dir",
+                  (dir / "state").string()});
+  ASSERT_TRUE(wait_for(log, "listening on http://127.0.0.1:")) << read_all(log);
+  // 16 idle connections are let in, as from any one client; the 17th is
+  // closed at once.
+  std::vector<std::intptr_t> held;
+  for (int i = 0; i < 17; ++i)
+    held.push_back(connect_loopback(port, 2));
+  char byte;
+  ASSERT_GE(held.back(), 0);
+  EXPECT_EQ(::recv(static_cast<int>(held.back()), &byte, 1, 0), 0) << "the 17th is closed";
+  int open = 0;
+  for (std::size_t i = 0; i + 1 < held.size(); ++i)
+    open += held[i] >= 0 && ::recv(static_cast<int>(held[i]), &byte, 1, MSG_DONTWAIT) < 0;
+  EXPECT_EQ(open, 16);
+  for (std::intptr_t connection : held)
+    close_connection(connection);
 }
 
 // SIGTERM with a recognition in flight: the health check turns to 503, no

@@ -298,8 +298,12 @@ TEST(AddressGroupTest, OneClientsAddressesCountAsOne) {
       {"10.1.2.3", "10.1.2.3"},
       {"2001:db8:1:2:aaaa::1", "2001:db8:1:2::/64"},
       {"2001:db8:1:2:bbbb:cccc:dddd:eeee", "2001:db8:1:2::/64"},
-      {"2001:db8::5", "2001:db8:0:0::/64"},
-      {"fe80::1", "fe80:0:0:0::/64"},
+      {"2001:0DB8:0001:0002::9", "2001:db8:1:2::/64"},
+      {"2001:db8::5", "2001:db8::/64"},
+      // Groups left out before the fourth: the /64 is not the text's start.
+      {"1::2:3:4:5:6:7", "1:0:2:3::/64"},
+      {"::1:2:3:4:5:6:7", "0:1:2:3::/64"},
+      {"fe80::1", "fe80::/64"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.address);
