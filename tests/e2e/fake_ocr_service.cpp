@@ -4,6 +4,8 @@
 #include "tests/support/recording_server.h"
 #include "tests/support/tls_identity.h"
 
+#include <sys/socket.h>
+
 FakeOcrService::FakeOcrService(int port)
     : tls_(make_self_signed_tls_context()), server_(std::make_unique<RecordingServer>(tls_)) {
   token_.body = R"({"access_token":"24.fake-token.2592000","expires_in":2592000})";
@@ -35,6 +37,16 @@ FakeOcrService::FakeOcrService(int port)
   server_->set_activity_callback([this] {
     std::lock_guard lock(mutex_);
     activity_.push_back(std::chrono::steady_clock::now());
+  });
+  // The port is the built-in one that the Linux and the Windows OCR servers
+  // of other tests take in turn. Linux lets a listener bind past the
+  // connections a previous one left in TIME_WAIT only when both asked for
+  // SO_REUSEADDR (Wine asks for it on every socket); the library's default
+  // asks for SO_REUSEPORT alone, which would lock the servers out for a
+  // minute after this service closed a connection.
+  server_->set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
   if (tls_ && server_->bind_to_port("127.0.0.1", port)) {
     listening_ = true;
