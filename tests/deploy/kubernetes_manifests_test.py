@@ -17,8 +17,8 @@ MANIFESTS = ROOT / "deploy" / "kubernetes"
 
 # The most one replica of one worker was measured to hold, in MiB, with the
 # release server and the learned text engine (docs/cluster.md, "Sizing"): the
-# largest picture taken, 4096x4096 of text-like bars.
-MEASURED_PEAK_MIB = 553
+# largest picture taken, 4096x4096 of text-like bars, read to the end.
+MEASURED_PEAK_MIB = 565
 
 
 def mebibytes(quantity):
