@@ -51,6 +51,7 @@ TEST(ProgramTest, CommandLine) {
       {"--plain-http --listen 192.168.1.5:8443", 2, "add --allow-plain-http-on-network"},
       {"--allow-plain-http-on-network", 2, "goes with --plain-http"},
       {"--plain-http --cert c.pem --key k.pem", 2, "--plain-http takes no certificate"},
+      {"--plain-http --balancer 10.244.0.0/33", 2, "bad address or range for --balancer"},
       {"--plain-http --listen 127.0.0.1:0 --token-key /nonexistent/key", 1,
        "cannot read the token key /nonexistent/key"},
   };
