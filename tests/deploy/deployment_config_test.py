@@ -125,7 +125,7 @@ class NginxClientLimits(unittest.TestCase):
         # IPv4 clients reach the [::] listener as ::ffff:a.b.c.d, the form an
         # IPv6 /64 rule must not swallow.
         fill = {"@UPSTREAM_SERVERS@": "    server 127.0.0.1:9 max_fails=0;",
-                "@LISTEN@": "[::]:8443 ipv6only=off", "@BALANCER_ADDRESS@": "127.0.0.2",
+                "@LISTEN@": "[::]:9443 ipv6only=off", "@BALANCER_ADDRESS@": "127.0.0.2",
                 "@CERT_FILE@": cert, "@CERT_KEY_FILE@": key,
                 "@ACCESS_LOG@": "logs/access.log", "@ERROR_LOG@": "logs/error.log",
                 "@NGINX_WORKERS@": "1"}
@@ -148,7 +148,7 @@ class NginxClientLimits(unittest.TestCase):
             if cls.nginx.poll() is not None:
                 raise AssertionError("nginx did not start: " + cls.nginx.stderr.read().decode())
             probe = subprocess.run(["ip", "netns", "exec", cls.NAMESPACE, "python3", "-c",
-                                    "import socket; socket.create_connection(('::1', 8443), 1)"],
+                                    "import socket; socket.create_connection(('::1', 9443), 1)"],
                                    capture_output=True)
             if probe.returncode == 0:
                 return
@@ -159,7 +159,7 @@ class NginxClientLimits(unittest.TestCase):
         # The burst of the shipped limit, which the sources use up first.
         (limit,) = directives("limit_req")
         self.burst = int(dict(p.split("=") for p in limit if "=" in p)["burst"])
-        out = self.inside(["python3", "-c", LIMIT_CLIENT, destination, "8443", *steps],
+        out = self.inside(["python3", "-c", LIMIT_CLIENT, destination, "9443", *steps],
                           capture_output=True, text=True, timeout=120).stdout
         return [int(line) for line in out.split()]
 
