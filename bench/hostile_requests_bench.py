@@ -279,6 +279,32 @@ def text_bars(width, height):
     return png(width, height, row_key, make_row)
 
 
+def short_bar_rows(width, height):
+    """Rows of short words: 12 px high, 20 px apart, clusters of two to four
+    bars with wide gaps between them, so that a detector finds thousands of
+    small boxes, each read on its own."""
+    def row_key(y):
+        line, offset = divmod(y - 16, 20)
+        return line if y >= 16 and 4 <= offset < 16 and y + 20 < height else -1
+
+    def make_row(line):
+        row = bytearray(b"\xff" * width)
+        if line < 0:
+            return row
+        seed, x = line * 104729 + 7, 24
+        while True:
+            seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+            for _ in range(2 + seed % 3):
+                seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+                bar = 4 + seed % 10
+                if x + bar > width - 24:
+                    return row
+                row[x:x + bar] = b"\0" * bar
+                x += bar + 3
+            x += 40 + (seed >> 8) % 120
+    return png(width, height, row_key, make_row)
+
+
 def normal_picture():
     with open(os.path.join(ROOT, "tests/service/fixtures/english_line.jpg"), "rb") as file:
         return file.read()
@@ -315,6 +341,7 @@ def worker_free_after(port, access):
 PICTURE_CASES = [
     ("8192x8192 RGBA text bars", lambda: text_bars(8192, 8192), ()),
     ("4096x4096 RGBA text bars", lambda: text_bars(4096, 4096), ()),
+    ("4096x4096 RGBA short bar rows", lambda: short_bar_rows(4096, 4096), ()),
     ("8192x2048 RGBA text bars", lambda: text_bars(8192, 2048), ()),
     ("1920x1080 RGBA text bars (learned engine)", lambda: text_bars(1920, 1080), ()),
     ("1920x1080 RGBA text bars (learned engine), --time-limit 2",

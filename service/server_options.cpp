@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "service/access/connection_guard.h"
+
 namespace ocr_service {
 namespace {
 
@@ -46,6 +48,8 @@ bool apply_value(ServerOptions &options, const std::string &name, const std::str
   } else if (name == "--client-secret-file") {
     options.client_secret_file = value;
   } else if (name == "--balancer") {
+    if (!valid_address_range(value))
+      error = "bad address or range for --balancer: " + value;
     options.balancer_addresses.push_back(value);
   } else if (name == "--state-dir") {
     options.state_dir = value;
@@ -192,9 +196,9 @@ std::string usage_text() {
          "  --plain-http           plain HTTP instead of HTTPS, for use behind a balancer\n"
          "                         that terminates TLS; loopback addresses only unless\n"
          "  --allow-plain-http-on-network  is given too\n"
-         "  --balancer ADDRESS     the balancer's address: its connections are not capped\n"
-         "                         per address (default with --plain-http: 127.0.0.1 and\n"
-         "                         ::1); may be given more than once\n"
+         "  --balancer ADDRESS[/BITS]  the balancer's address, or its pods' range: their\n"
+         "                         connections are not capped per address (default: none,\n"
+         "                         loopback neither); may be given more than once\n"
          "  --init-state           make the certificate and token key in the state\n"
          "                         directory if missing, print their paths and exit\n"
          "  --tessdata DIR         folder of the recognition models (default: tessdata/\n"

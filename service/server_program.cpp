@@ -59,9 +59,12 @@ bool client_secret_of(const ServerOptions &options, std::string &secret, std::st
   secret = options.client_secret;
   if (options.client_secret_file.empty())
     return true;
-  if (readable_by_others(options.client_secret_file)) {
-    error = "the client secret " + options.client_secret_file +
-            " may be read by other users; make it readable by its owner alone (chmod 600)";
+  if (!file_readable(options.client_secret_file)) {
+    error = "cannot read the client secret from " + options.client_secret_file;
+    return false;
+  }
+  if (std::string problem = private_file_problem(options.client_secret_file); !problem.empty()) {
+    error = "the client secret " + options.client_secret_file + " " + problem;
     return false;
   }
   std::string text;
@@ -128,9 +131,8 @@ std::unique_ptr<HttpServer> http_front(const ServerOptions &options, OcrService 
     error = files.error;
     return nullptr;
   }
-  if (readable_by_others(files.key_file)) {
-    error = "the private key " + files.key_file +
-            " may be read by other users; make it readable by its owner alone (chmod 600)";
+  if (std::string problem = private_file_problem(files.key_file); !problem.empty()) {
+    error = "the private key " + files.key_file + " " + problem;
     return nullptr;
   }
   auto server = std::make_unique<HttpServer>(service, files.cert_file, files.key_file, limits);

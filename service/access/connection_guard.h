@@ -32,7 +32,8 @@ struct ConnectionLimits {
   std::chrono::milliseconds head_timeout{20000};
   std::chrono::milliseconds request_timeout{60000};
   // Peers counted against max_connections only, such as the balancer in
-  // front, whose connections carry many clients; exact addresses.
+  // front, whose connections carry many clients: addresses or ranges
+  // (address_in_range).
   std::vector<std::string> uncapped_addresses;
   // Recognitions answered at once: each waits for a worker on a thread of its
   // own. Beyond the worker pool's workers and queue the pool answers busy at
@@ -42,6 +43,15 @@ struct ConnectionLimits {
 
 // The key under which an address's connections are counted.
 std::string address_group(const std::string &address);
+
+// Whether the text names addresses: "ADDRESS", that address alone, or
+// "ADDRESS/BITS", a network such as 10.244.0.0/16 or fd00:10::/56 (a balancer
+// that runs as several pods with addresses from one range).
+bool valid_address_range(const std::string &range);
+
+// Whether the address lies in the range. An IPv4-mapped IPv6 address is its
+// IPv4 address, on either side.
+bool address_in_range(const std::string &address, const std::string &range);
 
 class ConnectionGuard {
 public:

@@ -61,10 +61,10 @@ TokenKey read_token_key(const std::string &path) {
                 " or more hexadecimal digits)";
     return key;
   }
-  // Whoever can read the key can make tokens; such a file is not used.
-  if (readable_by_others(path)) {
-    key.error = "the token key " + path +
-                " may be read by other users; make it readable by its owner alone (chmod 600)";
+  // Whoever can read the key can make tokens, and whoever can write it can
+  // choose them; such a file is not used.
+  if (std::string problem = private_file_problem(path); !problem.empty()) {
+    key.error = "the token key " + path + " " + problem;
     return key;
   }
   key.bytes = std::move(*bytes);

@@ -18,4 +18,13 @@ PrivateFileResult create_private_file(const std::string &path, const std::string
 // True when someone besides the owner may read the file.
 bool readable_by_others(const std::string &path);
 
+// Why the file may not hold a secret (a key, a client secret), said so that
+// it follows the file's name; empty when it may. Whoever can read it can use
+// the secret, and whoever can write it (its owner can always give themselves
+// that) can put in a secret of their own. POSIX: it must be a regular file
+// owned by the user this process runs as, and neither its group nor others
+// may read or write it. Windows: no one but its owner, the system and the
+// administrators may read it.
+std::string private_file_problem(const std::string &path);
+
 } // namespace ocr_service

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "service/platform/write_all_posix.h"
 
@@ -51,6 +52,24 @@ PrivateFileResult create_private_file(const std::string &path, const std::string
 bool readable_by_others(const std::string &path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 && (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
+std::string private_file_problem(const std::string &path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return std::string("cannot be examined: ") + std::strerror(errno);
+  if (!S_ISREG(status.st_mode))
+    return "is not a regular file";
+  // The effective user: the one whose files the process opens.
+  uid_t user = ::geteuid();
+  if (status.st_uid != user)
+    return "belongs to uid " + std::to_string(status.st_uid) + ", not to uid " +
+           std::to_string(user) + " that the server runs as; make it the server's own (chown)";
+  if ((status.st_mode & (S_IRGRP | S_IROTH)) != 0)
+    return "may be read by other users; make it readable by its owner alone (chmod 600)";
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return "may be written by other users; make it writable by its owner alone (chmod 600)";
+  return {};
 }
 
 } // namespace ocr_service

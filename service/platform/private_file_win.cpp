@@ -99,4 +99,12 @@ bool readable_by_others(const std::string &path) {
   return false;
 }
 
+// Ownership and write access stay as Windows gives them: a file made in
+// the user's profile is theirs, and the access list decides who may read.
+std::string private_file_problem(const std::string &path) {
+  if (readable_by_others(path))
+    return "may be read by other users; make it readable by its owner alone";
+  return {};
+}
+
 } // namespace ocr_service

@@ -3,7 +3,9 @@
 # /healthz and its own health check, reads with the learned text engine, hands out a token and recognises a
 # picture on the port it was given, runs as its own user, drains on SIGTERM
 # and exits 0, and a second container given the same token key accepts the
-# first one's token.
+# first one's token. Without arguments it refuses to start until it has a
+# client secret of the operator's own, and then serves on every address of
+# its network accepting that secret alone.
 #   tests/deploy/image_test.sh IMAGE
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,8 +23,8 @@ failures=0
 
 cleanup() {
   local k
-  for k in 1 2; do
-    podman rm -f -t 0 "$tag-$k" >/dev/null 2>&1 || true
+  for k in 1 2 default refused; do
+    podman rm -f -v -t 0 "$tag-$k" >/dev/null 2>&1 || true
     podman volume rm -f "$tag-$k" >/dev/null 2>&1 || true
   done
   rm -rf "$work"
@@ -120,6 +122,41 @@ wait "$in_flight" || true
 check "the recognition in flight at SIGTERM is answered" answer_is_right "$work/in-flight"
 check "the container exits 0 after SIGTERM" test "$(podman wait "$tag-1")" = 0
 check "the server says it drained" sh -c "podman logs '$tag-1' 2>&1 | grep -q 'lumiscribe-ocr-server: stopped'"
+
+# The default command, in a network of the container's own (none: loopback
+# alone), so that its port is no one else's on this machine.
+default_command_says() {
+  # A server that starts all the same would serve until stopped: the
+  # timeout ends the wait, cleanup the container.
+  timeout 120 podman run --rm --name "$tag-refused" --network=none "$image" \
+    >"$work/no-secret.log" 2>&1 && return 1
+  grep -q "cannot read the client secret from /run/secrets/client-secret" "$work/no-secret.log"
+}
+check "without arguments or a client secret the image refuses to start, saying why" \
+  default_command_says
+(umask 077 && printf 'secret-of-our-own\n' >"$work/client-secret")
+if [ "$(id -u)" = 0 ]; then
+  chown 10001:10001 "$work/client-secret"
+else
+  podman unshare chown 10001:10001 "$work/client-secret"
+fi
+podman run -d --name "$tag-default" --network=none --no-healthcheck \
+  -v "$work/client-secret:/run/secrets/client-secret:ro" "$image" >/dev/null
+for _ in $(seq 300); do
+  podman exec "$tag-default" /opt/lumiscribe-ocr/bin/health-check 2>/dev/null && break
+  sleep 0.1
+done
+token_inside() {
+  podman exec "$tag-default" curl -s --max-time 10 "http://127.0.0.1:8600/oauth/2.0/token" \
+    --data "grant_type=client_credentials&client_id=$client_id&client_secret=$1" |
+    sed -n 's/.*"access_token":"\([^"]*\)".*/\1/p'
+}
+check "with a client secret it serves plain HTTP on every address of its network" sh -c \
+  "podman logs '$tag-default' 2>&1 | grep -q 'listening on http://0.0.0.0:8600 '"
+check "the default command hands a token for the operator's client secret" \
+  test -n "$(token_inside secret-of-our-own)"
+check "the default command refuses the built-in client secret" \
+  test -z "$(token_inside "$secret")"
 
 if [ "$failures" -gt 0 ]; then
   echo "image test: $failures check(s) failed; container logs:" >&2

@@ -51,6 +51,7 @@ TEST(ProgramTest, CommandLine) {
       {"--plain-http --listen 192.168.1.5:8443", 2, "add --allow-plain-http-on-network"},
       {"--allow-plain-http-on-network", 2, "goes with --plain-http"},
       {"--plain-http --cert c.pem --key k.pem", 2, "--plain-http takes no certificate"},
+      {"--plain-http --balancer 10.244.0.0/33", 2, "bad address or range for --balancer"},
       {"--plain-http --listen 127.0.0.1:0 --token-key /nonexistent/key", 1,
        "cannot read the token key /nonexistent/key"},
   };
@@ -194,6 +195,81 @@ TEST(ProgramTest, ServesWithBuiltInClientAndKeepsItsCertificate) {
             error_body(216200, "empty image"));
   EXPECT_EQ(post(port, "/oauth/2.0/token", "grant_type=client_credentials&client_id=x").status,
             401);
+}
+
+// A token key or client secret that another user owns, or that its group or
+// others may read or write, is refused with a message that names the fault;
+// a client secret of the server's own replaces the built-in one.
+TEST(ProgramTest, SecretFilesMustBeTheServersOwn) {
+  fs::path dir = fs::path(test_cert_dir()) / "secret-files";
+  fs::create_directories(dir);
+  const uid_t stranger = 4242;
+  struct Case {
+    const char *name;
+    const char *option;
+    std::string contents;
+    mode_t mode;
+    bool strangers; // chowned to another user
+    const char *says;
+  } cases[] = {
+      {"key-stranger", "--token-key", std::string(64, 'a'), 0600, true,
+       "the token key FILE belongs to uid 4242, not to uid"},
+      {"key-group-writable", "--token-key", std::string(64, 'a'), 0620, false,
+       "the token key FILE may be written by other users"},
+      {"key-others-writable", "--token-key", std::string(64, 'a'), 0602, false,
+       "may be written by other users"},
+      {"key-others-readable", "--token-key", std::string(64, 'a'), 0604, false,
+       "may be read by other users"},
+      {"secret-stranger", "--client-secret-file", "s3cret\n", 0400, true,
+       "the client secret FILE belongs to uid 4242"},
+      {"secret-group-writable", "--client-secret-file", "s3cret\n", 0620, false,
+       "the client secret FILE may be written by other users"},
+      {"secret-group-readable", "--client-secret-file", "s3cret\n", 0640, false,
+       "may be read by other users"},
+      {"secret-folder", "--client-secret-file", "", 0700, false, "is not a regular file"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.strangers && ::geteuid() != 0) {
+      std::printf("skipped %s: only root can give a file to another user\n", c.name);
+      continue;
+    }
+    fs::path file = dir / c.name;
+    if (c.contents.empty())
+      fs::create_directories(file);
+    else
+      std::ofstream(file) << c.contents;
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (c.strangers)
+      ASSERT_EQ(::chown(file.c_str(), stranger, stranger), 0);
+    CommandRun run = run_program(std::string("--plain-http --listen 127.0.0.1:0 --state-dir ") +
+                                 (dir / "state").string() + " " + c.option + " " + file.string());
+    EXPECT_EQ(run.exit_code, 1);
+    std::string says = c.says;
+    if (auto at = says.find("FILE"); at != std::string::npos)
+      says.replace(at, 4, file.string());
+    EXPECT_NE(run.out.find(says), std::string::npos) << run.out;
+  }
+
+  fs::path secret = dir / "client-secret", log = dir / "server.log";
+  std::ofstream(secret) << "s3cret\n";
+  fs::permissions(secret, fs::perms::owner_read);
+  int port = free_loopback_port();
+  Started server(OCR_ECHO_SERVER_PROGRAM, log,
+                 {"--listen", "127.0.0.1:" + std::to_string(port), "--plain-http", "--state-dir",
+                  (dir / "state").string(), "--client-secret-file", secret.string()});
+  ASSERT_TRUE(wait_for(log, "listening on http://127.0.0.1:")) << read_all(log);
+  httplib::Client client("127.0.0.1", port);
+  auto token_with = [&](const std::string &client_secret) {
+    auto result = client.Post("/oauth/2.0/token",
+                              "grant_type=client_credentials&client_id=" LUMISCRIBE_API_KEY
+                              "&client_secret=" +
+                                  client_secret,
+                              "application/x-www-form-urlencoded");
+    return result ? result->status : -1;
+  };
+  EXPECT_EQ(token_with("s3cret"), 200);
+  EXPECT_EQ(token_with(LUMISCRIBE_SECRET_KEY), 401);
 }
 
 // With --plain-http and no --balancer no address is trusted, loopback

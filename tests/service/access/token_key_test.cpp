@@ -83,6 +83,8 @@ TEST_F(TokenKeyFiles, GivenFileIsReadAsItIs) {
        "may be read by other users", true},
       {"group", std::string(64, 'c'), fs::perms::owner_read | fs::perms::group_read,
        "may be read by other users", true},
+      {"group-writable", std::string(64, 'c'), fs::perms::owner_read | fs::perms::group_write,
+       "may be written by other users", true},
       {"short", std::string(40, 'd'), fs::perms::owner_read, "holds no token key", false},
       {"huge", std::string(10000, 'e'), fs::perms::owner_read, "holds no token key", false},
   };

@@ -311,5 +311,37 @@ TEST(AddressGroupTest, OneClientsAddressesCountAsOne) {
   }
 }
 
+// --balancer names an address or the range an ingress controller's pods
+// take their addresses from.
+TEST(AddressRangeTest, TheBalancersRangeHoldsItsAddressesAlone) {
+  struct Case {
+    const char *address, *range;
+    bool inside;
+  } cases[] = {
+      {"127.0.0.2", "127.0.0.2", true},
+      {"127.0.0.3", "127.0.0.2", false},
+      {"::ffff:127.0.0.2", "127.0.0.2", true},
+      {"10.244.7.9", "10.244.0.0/16", true},
+      {"10.245.0.1", "10.244.0.0/16", false},
+      {"10.244.255.255", "10.244.0.0/16", true},
+      // A prefix that ends inside a byte.
+      {"192.168.1.130", "192.168.1.128/25", true},
+      {"192.168.1.127", "192.168.1.128/25", false},
+      {"10.1.2.3", "0.0.0.0/0", true},
+      {"2001:db8::1", "0.0.0.0/0", false},
+      {"fd00:10::7", "fd00:10::/56", true},
+      {"fd00:10:0:100::7", "fd00:10::/56", false},
+      {"FD00:0010::7", "fd00:10::7", true},
+      {"not an address", "0.0.0.0/0", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " in " + c.range);
+    EXPECT_EQ(address_in_range(c.address, c.range), c.inside);
+  }
+  for (const char *bad : {"10.0.0.0/33", "fd00::/129", "10.0.0.0/", "10.0.0.0/8x", "10.0.0/8", "/8",
+                          "host.example", "10.0.0.0/-1", "::ffff:10.0.0.0/104"})
+    EXPECT_FALSE(valid_address_range(bad)) << bad;
+}
+
 } // namespace
 } // namespace ocr_service::testing
