@@ -305,6 +305,17 @@ def short_bar_rows(width, height):
     return png(width, height, row_key, make_row)
 
 
+def empty_scans_jpeg(width, height, scans):
+    """A progressive grey JPEG of scans that hold no data: a decoder passes
+    over every block of the picture once per scan all the same."""
+    def segment(marker, payload):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
+    head = (b"\xff\xd8" + segment(0xDB, b"\0" + b"\1" * 64) +
+            segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + b"\1\x11\0") +
+            segment(0xC4, b"\0\1" + b"\0" * 16))
+    return head + segment(0xDA, b"\1\1\0\0\0\0") * scans + b"\xff\xd9"
+
+
 def normal_picture():
     with open(os.path.join(ROOT, "tests/service/fixtures/english_line.jpg"), "rb") as file:
         return file.read()
@@ -346,6 +357,8 @@ PICTURE_CASES = [
     ("1920x1080 RGBA text bars (learned engine)", lambda: text_bars(1920, 1080), ()),
     ("1920x1080 RGBA text bars (learned engine), --time-limit 2",
      lambda: text_bars(1920, 1080), ("--time-limit", "2")),
+    ("4096x4096 progressive JPEG of 180 000 empty scans",
+     lambda: empty_scans_jpeg(4096, 4096, 180000), ()),
     ("1024x1024 1-bit dot grid (learned engine)", lambda: dot_grid(1024, 1024, "bits"), ()),
     # Wider than the learned engine reads: Tesseract reads each row of dots
     # as one line, in one call that no time limit can stop.

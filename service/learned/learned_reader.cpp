@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "service/platform/whole_file.h"
+#include "service/recognition/job_deadline.h"
 
 namespace ocr_service {
 
@@ -132,6 +133,7 @@ std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
   std::vector<TextBox> boxes;
   std::vector<int> tile_of;
   for (std::size_t t = 0; t < tiles.size(); ++t) {
+    check_job_deadline();
     // Each tile is cut to what differs from its ground: a large screen is
     // often mostly empty, and the detector's time grows with the pixels.
     std::optional<TextBox> inked = inked_area(image, tiles[t]);

@@ -42,7 +42,9 @@ public:
   OnnxSession &operator=(const OnnxSession &) = delete;
 
   // Runs the model on one float tensor; false when the runtime fails. The
-  // output's shape and values replace `output_shape` and `output`.
+  // output's shape and values replace `output_shape` and `output`. A run
+  // still going at the calling thread's job deadline is stopped there, and
+  // RecognitionTimedOut thrown (job_deadline.h).
   bool run(const std::vector<float> &input, const std::vector<std::int64_t> &input_shape,
            std::vector<float> &output, std::vector<std::int64_t> &output_shape) const;
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "service/recognition/deadline_alarm.h"
+
 namespace ocr_service {
 
 namespace {
@@ -54,6 +56,20 @@ struct Value {
   }
   Value(const Value &) = delete;
   Value &operator=(const Value &) = delete;
+};
+
+// Each run has options of its own, so that the job's alarm stops its run
+// and no other worker's.
+struct RunOptions {
+  const OrtApi *api;
+  OrtRunOptions *options = nullptr;
+  explicit RunOptions(const OrtApi *a) : api(a) { succeeded(api, api->CreateRunOptions(&options)); }
+  ~RunOptions() {
+    if (options)
+      api->ReleaseRunOptions(options);
+  }
+  RunOptions(const RunOptions &) = delete;
+  RunOptions &operator=(const RunOptions &) = delete;
 };
 
 OnnxRuntime *load_once(const std::string &library_path, std::string &error) {
@@ -148,9 +164,24 @@ bool OnnxSession::run(const std::vector<float> &input, const std::vector<std::in
   const char *input_names[] = {input_name_.c_str()};
   const char *output_names[] = {output_name_.c_str()};
   const OrtValue *inputs[] = {tensor.value};
-  if (!succeeded(api_, api_->Run(session_, nullptr, input_names, inputs, 1, output_names, 1,
-                                 &result.value)))
+  // The runtime looks at the terminate flag between the model's steps, so
+  // a run set going just before the deadline ends soon after it.
+  check_job_deadline();
+  RunOptions options(api_);
+  if (!options.options)
     return false;
+  OrtStatus *run_status = nullptr;
+  {
+    DeadlineAlarm alarm(job_deadline, [&options] {
+      succeeded(options.api, options.api->RunOptionsSetTerminate(options.options));
+    });
+    run_status = api_->Run(session_, options.options, input_names, inputs, 1, output_names, 1,
+                           &result.value);
+  }
+  if (!succeeded(api_, run_status)) {
+    check_job_deadline();
+    return false;
+  }
   OrtTensorTypeAndShapeInfo *info = nullptr;
   if (!succeeded(api_, api_->GetTensorTypeAndShape(result.value, &info)))
     return false;

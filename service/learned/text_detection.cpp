@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "service/recognition/job_deadline.h"
+
 namespace ocr_service {
 
 namespace {
@@ -100,6 +102,7 @@ std::vector<TextBox> boxes_from_probability(const std::vector<float> &map,
   std::vector<std::uint8_t> seen(map.size(), 0);
   std::vector<int> stack;
   for (int y = 0; y < height; ++y) {
+    check_job_deadline();
     for (int x = 0; x < width; ++x) {
       std::size_t at = static_cast<std::size_t>(y) * width + x;
       if (seen[at] || map[at] <= settings.pixel_threshold)
@@ -176,6 +179,7 @@ std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<i
   for (bool merged = true; merged;) {
     merged = false;
     for (std::size_t i = 0; i < boxes.size() && !merged; ++i) {
+      check_job_deadline();
       for (std::size_t j = i + 1; j < boxes.size() && !merged; ++j) {
         if (shares_tile(i, j) || !same_line(boxes[i], boxes[j]))
           continue;
@@ -203,6 +207,7 @@ std::vector<TextBox> without_nested_boxes(std::vector<TextBox> boxes) {
   };
   std::vector<bool> nested(boxes.size(), false);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
+    check_job_deadline();
     for (std::size_t j = 0; j < boxes.size() && !nested[i]; ++j) {
       const TextBox &a = boxes[i], &b = boxes[j];
       if (i == j || area(b) <= area(a))

@@ -2,6 +2,9 @@
 // a map of the probability that each pixel is text comes out, and the
 // connected regions of that map are the text boxes. The detector was trained
 // to ignore frames, rules and icons and finds text of either polarity.
+// A picture made of thousands of boxes takes long to sort out, so the steps
+// below stop with RecognitionTimedOut once the job's time is up
+// (job_deadline.h).
 #pragma once
 
 #include <cstdint>

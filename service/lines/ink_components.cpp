@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service/recognition/job_deadline.h"
+
 namespace ocr_service {
 
 Mask ink_of(const GreyImage &image, int threshold) {
@@ -11,12 +13,14 @@ Mask ink_of(const GreyImage &image, int threshold) {
   return mask;
 }
 
-// Eight-connected pieces of ink, by flood fill.
+// Eight-connected pieces of ink, by flood fill. A large picture takes a
+// while, so the job's time is looked at on every row.
 std::vector<Component> components_of(const Mask &mask) {
   std::vector<Component> out;
   std::vector<std::uint8_t> seen(mask.ink.size());
   std::vector<int> stack;
   for (int y = 0; y < mask.height; ++y) {
+    check_job_deadline();
     for (int x = 0; x < mask.width; ++x) {
       std::size_t index = static_cast<std::size_t>(y) * mask.width + x;
       if (!mask.ink[index] || seen[index])

@@ -6,6 +6,7 @@
 
 #include "service/lines/image_prepare.h"
 #include "service/lines/ink_components.h"
+#include "service/recognition/job_deadline.h"
 
 namespace ocr_service {
 namespace {
@@ -273,6 +274,7 @@ LineLayout find_lines(GreyImage &image) {
   int usual = median_height(bands);
   layout.sure = !bands.empty();
   for (TextLineBox &band : bands) {
+    check_job_deadline();
     erase_icon(image, mask, band, ground);
     std::vector<TextLineBox> pieces = pieces_of(mask, band, 2 * band.height());
     if (pieces.empty())

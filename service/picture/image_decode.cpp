@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "service/picture/bmp_decoder.h"
+#include "service/picture/jpeg_scans.h"
 #include "service/picture/picture_reader.h"
 
 namespace ocr_service {
@@ -67,6 +68,8 @@ std::optional<GreyImage> decode_image(const std::vector<std::uint8_t> &bytes, Im
   if (format == ImageFormat::bmp)
     return decode_bmp(bytes);
   if (format != ImageFormat::png && format != ImageFormat::jpeg)
+    return std::nullopt;
+  if (format == ImageFormat::jpeg && jpeg_scan_count(bytes, kMostJpegScans + 1) > kMostJpegScans)
     return std::nullopt;
   PixPointer pix(read_picture(bytes));
   if (!pix)

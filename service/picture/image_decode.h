@@ -1,4 +1,5 @@
-// Pictures to grey: BMP by the server's own reader, PNG and JPEG by leptonica.
+// Pictures to grey: BMP by the server's own reader, PNG and JPEG through
+// picture_reader.h.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 namespace ocr_service {
 
 // Transparent parts of a PNG are laid on white. Nothing when the picture
-// cannot be decoded.
+// cannot be decoded, when a JPEG holds more scans than any encoder writes,
+// or when the job's deadline passed while it was decoded (the caller tells
+// that from a bad picture by the deadline).
 std::optional<GreyImage> decode_image(const std::vector<std::uint8_t> &bytes, ImageFormat format);
 
 // Keeps leptonica from writing its complaints about bad pictures to stderr.

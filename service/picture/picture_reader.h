@@ -1,8 +1,10 @@
 // PNG and JPEG files to a leptonica picture, as leptonica's own readers give
 // them: grey pictures 8 bits deep (1 bit for black and white), colour ones
 // 32 bits, with a fourth sample when the picture has transparency. On
-// Linux leptonica's codecs read them; on Windows the platform's imaging
-// component does, and leptonica is built without codecs.
+// Linux leptonica's codecs read PNG and libjpeg, called by the server so that
+// a decode stops when the job's time is up, reads JPEG; on Windows the
+// platform's imaging component reads both, and leptonica is built without
+// codecs.
 #pragma once
 
 #include <cstdint>

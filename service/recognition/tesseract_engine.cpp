@@ -749,6 +749,8 @@ RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
 
 RecognitionOutcome TesseractEngine::recognize_with_models(const RecognitionJob &job) {
   auto decoded = decode_image(job.image, job.format);
+  // A decode stopped at the deadline is no fault of the picture's.
+  check_job_deadline();
   if (!decoded || decoded->empty())
     return {ErrorCode::image_format, {}};
   if (decoded->width < kMinImageSide || decoded->height < kMinImageSide ||

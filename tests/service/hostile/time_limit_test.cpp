@@ -8,11 +8,15 @@
 #include <future>
 #include <thread>
 
+#include <leptonica/allheaders.h>
+
 #include "service/front/worker_pool.h"
 #include "service/learned/learned_reader.h"
+#include "service/picture/image_decode.h"
 #include "service/recognition/tesseract_engine.h"
 #include "tests/service/support/fake_engines.h"
 #include "tests/service/support/grey_bmp.h"
+#include "tests/service/support/hostile_pictures.h"
 #include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
@@ -178,6 +182,69 @@ TEST(TimeLimitTest, LearnedReadingStopsWithTheInternalError) {
   server.set_job_time_limit(std::chrono::seconds(120));
   Reply normal = server.recognize("accurate_basic", read_fixture("english_line.jpg"));
   EXPECT_NE(normal.body.find("\"words_result\""), std::string::npos) << normal.body;
+}
+
+// A grey picture as PNG file bytes: the large pictures below are too large
+// for a request as BMP.
+std::vector<std::uint8_t> grey_png(const GreyImage &image) {
+  Pix *pix = pixCreate(image.width, image.height, 8);
+  for (int y = 0; y < image.height; ++y) {
+    l_uint32 *line = pixGetData(pix) + static_cast<std::size_t>(y) * pixGetWpl(pix);
+    for (int x = 0; x < image.width; ++x)
+      SET_DATA_BYTE(line, x, image.at(x, y));
+  }
+  l_uint8 *data = nullptr;
+  std::size_t size = 0;
+  pixWriteMem(&data, &size, pix, IFF_PNG);
+  pixDestroy(&pix);
+  std::vector<std::uint8_t> bytes(data, data + size);
+  lept_free(data);
+  return bytes;
+}
+
+// Every step of a job stops within a second of its deadline, decoding and
+// the learned engine's models included, so the worker is soon free: a
+// normal picture sent while a hostile one is still read, with a second of
+// the hostile one's time left, is read in its own time.
+TEST(TimeLimitTest, AWorkerIsFreeSoonAfterAHostilePictureIsStopped) {
+  ASSERT_EQ(learned_engine_problem(LUMISCRIBE_LEARNED_DIR), "")
+      << "the learned engine is missing; run scripts/setup";
+  struct Case {
+    const char *name;
+    std::vector<std::uint8_t> picture;
+    std::string answer;
+  } cases[] = {
+      // Minutes of decoding; refused before any.
+      {"progressive JPEG of 200 000 empty scans", empty_scans_jpeg(2048, 2048, 200000),
+       error_body(216201, "image format error")},
+      // Thousands of text boxes, each model run long on a tile this size.
+      {"4096x4096 PNG of bar rows", grey_png(bar_lines(4096, 4096)),
+       error_body(282000, "internal error")},
+  };
+  constexpr auto kLimit = std::chrono::seconds(8);
+  TestServer server(1, 4,
+                    [] { return std::make_unique<TesseractEngine>("", LUMISCRIBE_LEARNED_DIR); });
+  server.set_job_time_limit(kLimit);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto start = JobClock::now();
+    auto hostile = std::async(std::launch::async,
+                              [&] { return server.recognize("accurate_basic", c.picture); });
+    std::this_thread::sleep_until(start + kLimit - std::chrono::seconds(1));
+    Reply normal = server.recognize("accurate_basic", read_fixture("english_line.jpg"));
+    EXPECT_NE(normal.body.find("\"words_result\""), std::string::npos) << normal.body;
+    EXPECT_EQ(without_log_id(hostile.get().body), c.answer);
+  }
+}
+
+// The Linux server decodes JPEG itself, checking the job's time as the
+// decoder passes over the picture.
+TEST(TimeLimitTest, AJpegDecodeStopsWhenTheJobsTimeIsUp) {
+  std::vector<std::uint8_t> jpeg = read_fixture("english_line.jpg");
+  job_deadline = JobClock::now();
+  EXPECT_FALSE(decode_image(jpeg, ImageFormat::jpeg));
+  job_deadline = JobClock::time_point::max();
+  EXPECT_TRUE(decode_image(jpeg, ImageFormat::jpeg));
 }
 
 } // namespace

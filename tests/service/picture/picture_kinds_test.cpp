@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "service/picture/image_decode.h"
+#include "service/picture/jpeg_scans.h"
+#include "tests/service/support/hostile_pictures.h"
 #include "tests/service/support/test_server.h"
 
 namespace ocr_service::testing {
@@ -56,6 +58,9 @@ TEST(PictureKindsTest, DamagedPicturesAreRefused) {
       {"PNG cut short", {png.begin(), png.begin() + 40}, ImageFormat::png},
       {"PNG signature alone", {png.begin(), png.begin() + 8}, ImageFormat::png},
       {"JPEG start alone", {jpeg.begin(), jpeg.begin() + 4}, ImageFormat::jpeg},
+      // Decoded, it would take its decoder over the picture once per scan.
+      {"JPEG of more scans than any encoder writes", empty_scans_jpeg(64, 64, kMostJpegScans + 1),
+       ImageFormat::jpeg},
       {"nothing", {}, ImageFormat::png},
   };
   for (const Case &c : cases) {
