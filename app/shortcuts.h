@@ -54,7 +54,7 @@ CaptureHotkey read_capture_hotkey_setting();
 bool save_capture_hotkey_setting(const CaptureHotkey &hotkey);
 
 // The settings window, modal over the main window: the capture hotkey and
-// whether it is on.
+// whether it is on, and the choices of program_options.h.
 void show_settings_window();
 
 // Lets picture files be dropped on the main window, which must be loaded.
