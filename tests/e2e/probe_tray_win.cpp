@@ -7,7 +7,9 @@
 //                           an icon it has not)
 //   tray-rect               ok LEFT TOP RIGHT BOTTOM on the screen of the
 //                           first icon in the shell's notification area,
-//                           once it shows
+//                           shown again if tray-hide hid it
+//   tray-hide               hides the window that shows the notification
+//                           area's icons, when there is one (the icons stay)
 //   taskbar-created         takes the program's icon away and tells the
 //                           program the taskbar was made again, as a
 //                           restarted shell does
@@ -81,6 +83,10 @@ HWND shown_tray() {
       return tray;
   }
   return nullptr;
+}
+
+HWND standalone_tray() {
+  return FindWindowW(L"__winex11_standalone_tray", nullptr);
 }
 
 bool menu_shows() {
@@ -180,7 +186,13 @@ void main_window_command(const std::string &command, HWND main) {
 // True when the command was one of these.
 bool tray_command(const std::string &command, std::istringstream &arguments, HWND (*find_main)()) {
   int milliseconds = 0;
-  if (command == "tray-rect") {
+  if (command == "tray-hide") {
+    if (HWND tray = shown_tray(); tray && tray == standalone_tray())
+      ShowWindow(tray, SW_HIDE);
+    probe_reply("ok");
+  } else if (command == "tray-rect") {
+    if (HWND tray = standalone_tray(); tray && !IsWindowVisible(tray))
+      ShowWindow(tray, SW_SHOWNOACTIVATE);
     poll(30000, [] { return shown_tray() != nullptr; });
     // The first icon: a square as high as the client area, at its start.
     RECT client{};

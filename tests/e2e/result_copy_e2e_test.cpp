@@ -106,6 +106,8 @@ TEST_F(ResultCopyTest, InTheNotificationAreaABalloonSaysTheCaptureIsDone) {
   LumiscribeSession again;
   again.put_picture(sample);
   ASSERT_TRUE(again.start());
+  // The balloon shows from the icon, in sight.
+  ASSERT_EQ(again.numbers("tray-rect").size(), 4u);
   again.click(kModeOne);
   xdo({"key", "alt+F4"});
   ASSERT_TRUE(eventually([&] { return again.command("visible") == "ok 0"; }));
