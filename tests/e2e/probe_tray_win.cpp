@@ -187,7 +187,12 @@ void main_window_command(const std::string &command, HWND main) {
 bool tray_command(const std::string &command, std::istringstream &arguments, HWND (*find_main)()) {
   int milliseconds = 0;
   if (command == "tray-hide") {
-    if (HWND tray = shown_tray(); tray && tray == standalone_tray())
+    // The shell shows its window once it has taken the icon, a moment after
+    // the program asked.
+    HWND main = find_main();
+    if (main && icon_present(main))
+      poll(5000, [] { return standalone_tray() && IsWindowVisible(standalone_tray()); });
+    if (HWND tray = standalone_tray(); tray && IsWindowVisible(tray))
       ShowWindow(tray, SW_HIDE);
     probe_reply("ok");
   } else if (command == "tray-rect") {
