@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/notification_area.h"
 #include "app/shortcuts.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/fatal.h"
@@ -53,10 +54,13 @@ void capture_by_hotkey(HWND main) {
   ShortcutTargets &targets = *hotkey_state().targets;
   if (targets.capture() != 1)
     return;
-  // Forward first and painted, so the user watches the recognition run.
-  WindowLoad(targets.window.window());
-  UpdateWindow(main);
-  targets.recognise();
+  // Forward first and painted, so the user watches the recognition run; a
+  // window closed to the notification area stays there.
+  if (!main_window_in_notification_area()) {
+    WindowLoad(targets.window.window());
+    UpdateWindow(main);
+  }
+  targets.recognise_capture();
 }
 
 LRESULT CALLBACK hotkey_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
@@ -159,6 +163,11 @@ bool install_capture_hotkey(const ShortcutTargets &shortcut_targets) {
   return state.registered;
 }
 
+void capture_from_anywhere() {
+  if (hotkey_state().targets)
+    capture_by_hotkey(main_hwnd());
+}
+
 CaptureHotkey capture_hotkey() {
   return hotkey_state().chosen;
 }
@@ -190,5 +199,6 @@ bool change_capture_hotkey(const CaptureHotkey &wanted) {
   state.chosen = wanted;
   state.registered = wanted.on;
   describe_hotkey();
+  update_notification_icon();
   return true;
 }

@@ -4,6 +4,9 @@
 #include <string_view>
 
 #include "app/builtin_picture.h"
+#include "app/notification_area.h"
+#include "app/program_options.h"
+#include "app/result_copy.h"
 #include "app/shortcuts.h"
 #include "capture/capture_region.h"
 #include "http/http_fetch.h"
@@ -84,6 +87,47 @@ void recognise() {
   prepare_next_recognition();
 }
 
+// How much of the text the done sign shows.
+constexpr std::size_t kDoneSignCharacters = 40;
+
+bool copy_wanted(bool after_capture) {
+  CopyResult when = program_options().copy_result;
+  return when == CopyResult::Always || (when == CopyResult::AfterHotkey && after_capture);
+}
+
+// "开始识别"; what it adds to the result box then goes to the clipboard when
+// the settings ask for it. A capture from anywhere (the hotkey, the
+// notification area) also says it is done when the window is not in front.
+void recognise_and_copy(bool after_capture) {
+  Widget result = main_window().control(names().result);
+  std::size_t start = result_end(result);
+  recognise();
+  ResultCopy copied =
+      copy_wanted(after_capture) ? copy_result_added_since(result, start) : ResultCopy::NothingNew;
+  if (copied == ResultCopy::Failed)
+    MessageBoxShow(main_window().self(), cp936(kResultNotCopiedUtf8), failure_caption());
+  if (!after_capture)
+    return;
+  std::u16string beginning = result_added_beginning(result, start, kDoneSignCharacters);
+  if (!beginning.empty())
+    tell_capture_recognised(std::wstring(beginning.begin(), beginning.end()),
+                            copied == ResultCopy::Copied);
+}
+
+void recognise_by_button() {
+  recognise_and_copy(false);
+}
+
+void recognise_capture() {
+  recognise_and_copy(true);
+}
+
+// Ctrl+A in the result box, then the paste of pictures.
+bool main_window_key(int key, int flags) {
+  return select_all_key(main_window().control(names().result), key, flags) &&
+         paste_picture_key(key, flags);
+}
+
 // "清空内容": the result box only; the preview and the picture file stay.
 void clear_result() {
   main_window().control(names().result).set_content("");
@@ -114,7 +158,7 @@ std::vector<ControlForm> main_controls() {
   controls.push_back(control(names().capture, ControlKind::Button, 2, 2, 60, 32, "截图"));
   controls.back().events.clicked = capture_and_store;
   controls.push_back(control(names().recognise, ControlKind::Button, 62, 2, 60, 32, "开始识别"));
-  controls.back().events.clicked = recognise;
+  controls.back().events.clicked = recognise_by_button;
   controls.push_back(control(names().clear, ControlKind::Button, 123, 2, 60, 32, "清空内容"));
   controls.back().events.clicked = clear_result;
   controls.push_back(
@@ -150,7 +194,8 @@ ShortcutTargets shortcut_targets() {
           window.control(names().result),
           window.control(names().capture),
           capture_and_store,
-          recognise};
+          recognise_by_button,
+          recognise_capture};
 }
 
 // The hotkey and the paste and drop of pictures need the window's handle, so
@@ -158,6 +203,7 @@ ShortcutTargets shortcut_targets() {
 void main_window_created() {
   ShortcutTargets targets = shortcut_targets();
   install_capture_hotkey(targets);
+  install_notification_area(targets);
   accept_dropped_pictures(targets);
   WhenIdle(prepare_http_fetch);
   prepare_next_recognition();
@@ -179,7 +225,7 @@ WindowForm main_form() {
   form.always_on_top = false;
   form.controls = main_controls();
   form.events.created = main_window_created;
-  form.events.key_pressed = paste_picture_key;
+  form.events.key_pressed = main_window_key;
   return form;
 }
 

@@ -7,11 +7,14 @@
 
 #include <string>
 
+#include "app/program_options.h"
 #include "app/shortcuts.h"
 
 namespace {
 
 const wchar_t kHotkeySection[] = L"capture hotkey";
+const wchar_t kWindowSection[] = L"window";
+const wchar_t kResultSection[] = L"result";
 
 // %APPDATA%\Lumiscribe\settings.ini; empty when the folder is not known.
 std::wstring settings_path() {
@@ -21,13 +24,20 @@ std::wstring settings_path() {
   return std::wstring(app_data) + L"\\Lumiscribe\\settings.ini";
 }
 
-int read_number(const std::wstring &path, const wchar_t *name, int fallback) {
-  return int(GetPrivateProfileIntW(kHotkeySection, name, fallback, path.c_str()));
+int read_number(const std::wstring &path, const wchar_t *name, int fallback,
+                const wchar_t *section = kHotkeySection) {
+  return int(GetPrivateProfileIntW(section, name, fallback, path.c_str()));
 }
 
-bool write_number(const std::wstring &path, const wchar_t *name, unsigned value) {
+bool write_number(const std::wstring &path, const wchar_t *name, unsigned value,
+                  const wchar_t *section = kHotkeySection) {
   std::wstring text = std::to_wstring(value);
-  return WritePrivateProfileStringW(kHotkeySection, name, text.c_str(), path.c_str()) != 0;
+  return WritePrivateProfileStringW(section, name, text.c_str(), path.c_str()) != 0;
+}
+
+bool make_settings_folder(const std::wstring &path) {
+  std::wstring folder = path.substr(0, path.rfind(L'\\'));
+  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 } // namespace
@@ -52,12 +62,41 @@ CaptureHotkey read_capture_hotkey_setting() {
 
 bool save_capture_hotkey_setting(const CaptureHotkey &hotkey) {
   std::wstring path = settings_path();
-  if (path.empty())
-    return false;
-  std::wstring folder = path.substr(0, path.rfind(L'\\'));
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+  if (path.empty() || !make_settings_folder(path))
     return false;
   return write_number(path, L"on", hotkey.on ? 1 : 0) &&
          write_number(path, L"modifiers", hotkey.modifiers) &&
          write_number(path, L"key", hotkey.key);
+}
+
+ProgramOptions &program_options() {
+  static ProgramOptions options = read_program_options();
+  return options;
+}
+
+ProgramOptions read_program_options() {
+  ProgramOptions options;
+  std::wstring path = settings_path();
+  if (path.empty() || GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return options;
+  options.keep_in_notification_area =
+      read_number(path, L"keep_in_notification_area", 1, kWindowSection) != 0;
+  options.told_about_notification_area =
+      read_number(path, L"told_about_notification_area", 0, kWindowSection) != 0;
+  int copy = read_number(path, L"copy", int(CopyResult::AfterHotkey), kResultSection);
+  // A number by hand outside the three gives the default.
+  if (copy >= int(CopyResult::Never) && copy <= int(CopyResult::Always))
+    options.copy_result = CopyResult(copy);
+  return options;
+}
+
+bool save_program_options(const ProgramOptions &options) {
+  std::wstring path = settings_path();
+  if (path.empty() || !make_settings_folder(path))
+    return false;
+  return write_number(path, L"keep_in_notification_area", options.keep_in_notification_area,
+                      kWindowSection) &&
+         write_number(path, L"told_about_notification_area", options.told_about_notification_area,
+                      kWindowSection) &&
+         write_number(path, L"copy", unsigned(options.copy_result), kResultSection);
 }

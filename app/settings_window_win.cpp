@@ -1,8 +1,10 @@
 // The settings window: the capture hotkey, recorded from the keys the user
-// presses in a hotkey field, and whether it is on. A key another program
-// holds, or one that other programs need (it types, moves the caret or
-// edits), is said there with its reason and the window stays open; a key
-// taken is kept in settings.ini.
+// presses in a hotkey field, and whether it is on; whether closing the
+// window keeps the program in the notification area; when the recognised
+// text is copied. A key another program holds, or one that other programs
+// need (it types, moves the caret or edits), is said there with its reason
+// and the window stays open; a key taken is kept in settings.ini with the
+// other choices.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/program_options.h"
 #include "app/shortcuts.h"
 #include "runtime/text/codepage.h"
 #include "runtime/text/fatal.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr WORD kHotkeyField = 101;
 constexpr WORD kOnSwitch = 102;
 constexpr WORD kStatusLine = 103;
+constexpr WORD kKeepSwitch = 104;
+constexpr WORD kCopyChoice = 105;
 
 // A dialog's template built in memory: the header, then each item, each
 // starting on a DWORD boundary. Kept as WORDs, which is what it is made of.
@@ -77,16 +82,24 @@ private:
 };
 
 DialogTemplate settings_template() {
-  DialogTemplate dialog(L"Lumiscribe 设置", 228, 100);
+  DialogTemplate dialog(L"Lumiscribe 设置", 228, 134);
   dialog.add(L"STATIC", L"截图快捷键：", SS_LEFT, 8, 11, 60, 10, 0xFFFF);
   dialog.add(HOTKEY_CLASSW, L"", WS_BORDER | WS_TABSTOP, 70, 8, 150, 14, kHotkeyField);
   dialog.add(L"BUTTON", L"启用截图快捷键（在任何程序中按下即可截图）", BS_AUTOCHECKBOX | WS_TABSTOP,
              8, 28, 212, 12, kOnSwitch);
-  dialog.add(L"STATIC", L"", SS_LEFT, 8, 46, 212, 26, kStatusLine);
-  dialog.add(L"BUTTON", L"确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 114, 78, 50, 14, IDOK);
-  dialog.add(L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 170, 78, 50, 14, IDCANCEL);
+  dialog.add(L"BUTTON", L"关闭窗口时保留在通知区域", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 44, 212, 12,
+             kKeepSwitch);
+  dialog.add(L"STATIC", L"识别后复制结果：", SS_LEFT, 8, 63, 74, 10, 0xFFFF);
+  dialog.add(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 84, 60, 136, 60,
+             kCopyChoice);
+  dialog.add(L"STATIC", L"", SS_LEFT, 8, 80, 212, 26, kStatusLine);
+  dialog.add(L"BUTTON", L"确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 114, 112, 50, 14, IDOK);
+  dialog.add(L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 170, 112, 50, 14, IDCANCEL);
   return dialog;
 }
+
+// The copy choices in the list's order, which is CopyResult's.
+const wchar_t *const kCopyChoices[] = {L"从不", L"快捷键截图后", L"每次识别后"};
 
 std::wstring name_of(const CaptureHotkey &hotkey) {
   std::u16string name = utf8_to_utf16(hotkey_name_on_layout(hotkey.modifiers, hotkey.key));
@@ -169,11 +182,30 @@ LRESULT CALLBACK field_procedure(HWND field, UINT message, WPARAM wparam, LPARAM
   return result;
 }
 
+void show_options(HWND dialog) {
+  const ProgramOptions &options = program_options();
+  CheckDlgButton(dialog, kKeepSwitch,
+                 options.keep_in_notification_area ? BST_CHECKED : BST_UNCHECKED);
+  for (const wchar_t *choice : kCopyChoices)
+    SendDlgItemMessageW(dialog, kCopyChoice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice));
+  SendDlgItemMessageW(dialog, kCopyChoice, CB_SETCURSEL, WPARAM(options.copy_result), 0);
+}
+
+ProgramOptions options_of(HWND dialog) {
+  ProgramOptions options = program_options();
+  options.keep_in_notification_area = IsDlgButtonChecked(dialog, kKeepSwitch) == BST_CHECKED;
+  LRESULT choice = SendDlgItemMessageW(dialog, kCopyChoice, CB_GETCURSEL, 0, 0);
+  if (choice >= 0 && choice <= LRESULT(CopyResult::Always))
+    options.copy_result = CopyResult(choice);
+  return options;
+}
+
 void show_current(HWND dialog) {
   CaptureHotkey current = capture_hotkey();
   SetWindowSubclass(GetDlgItem(dialog, kHotkeyField), field_procedure, kFieldSubclassId, 0);
   SendDlgItemMessageW(dialog, kHotkeyField, HKM_SETHOTKEY, field_value(current), 0);
   CheckDlgButton(dialog, kOnSwitch, current.on ? BST_CHECKED : BST_UNCHECKED);
+  show_options(dialog);
   if (current.on && !capture_hotkey_registered())
     say(dialog, name_of(current) + L" 已被其他程序占用，请换一个组合键。");
   else
@@ -201,7 +233,8 @@ void accept(HWND dialog) {
     release_capture_hotkey(); // the field goes on recording
     return;
   }
-  if (!save_capture_hotkey_setting(wanted)) {
+  program_options() = options_of(dialog);
+  if (!save_capture_hotkey_setting(wanted) || !save_program_options(program_options())) {
     say(dialog, L"快捷键已生效，但无法保存到 settings.ini，下次启动时不会保留。");
     return;
   }

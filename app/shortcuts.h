@@ -20,6 +20,9 @@ struct ShortcutTargets {
   std::function<std::int32_t()> capture;
   // The "开始识别" handler.
   std::function<void()> recognise;
+  // "开始识别" after a capture by the hotkey or the notification area's
+  // 截图: the text also goes where the settings say.
+  std::function<void()> recognise_capture;
 };
 
 // The capture hotkey's id on the main window.
@@ -31,6 +34,9 @@ inline constexpr int kCaptureHotkeyId = 1;
 // before, and the capture button's tooltip says so. True when the hotkey is
 // registered.
 bool install_capture_hotkey(const ShortcutTargets &targets);
+// What the hotkey does, from anywhere (the notification area's 截图 too):
+// "截图", then, when a region was copied, the recognition of it.
+void capture_from_anywhere();
 // The key as chosen, and whether the program holds it now.
 CaptureHotkey capture_hotkey();
 bool capture_hotkey_registered();
@@ -48,7 +54,7 @@ CaptureHotkey read_capture_hotkey_setting();
 bool save_capture_hotkey_setting(const CaptureHotkey &hotkey);
 
 // The settings window, modal over the main window: the capture hotkey and
-// whether it is on.
+// whether it is on, and the choices of program_options.h.
 void show_settings_window();
 
 // Lets picture files be dropped on the main window, which must be loaded.

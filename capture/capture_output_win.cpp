@@ -1,5 +1,6 @@
 // The capture's output: the selected part of the frozen screen onto the
 // clipboard, and the clipboard's bitmap back as the bytes of a BMP file.
+#include <cstring>
 #include <new>
 
 #include "capture/bmp_layout.h"
@@ -115,6 +116,25 @@ Bytes bitmap_to_bmp_bytes(HBITMAP bitmap) {
   GetDIBits(memory.get(), bitmap, 0, UINT(record.bmHeight),
             pixels.empty() ? nullptr : pixels.data(), info.get(), DIB_RGB_COLORS);
   return bmp_file_bytes(header, pixels);
+}
+
+bool put_text_on_clipboard(void *owner, const std::u16string &text) {
+  std::size_t size = (text.size() + 1) * sizeof(char16_t);
+  GlobalMemory memory(GlobalAlloc(GMEM_MOVEABLE, size));
+  void *bytes = memory ? GlobalLock(memory.get()) : nullptr;
+  if (!bytes)
+    return false;
+  std::memcpy(bytes, text.c_str(), size);
+  GlobalUnlock(memory.get());
+  DWORD before = GetClipboardSequenceNumber();
+  {
+    ClipboardScope clipboard(static_cast<HWND>(owner));
+    if (!clipboard.open() || !EmptyClipboard() || !SetClipboardData(CF_UNICODETEXT, memory.get()))
+      return false;
+    // From here the clipboard owns the memory.
+    memory.release();
+  }
+  return GetClipboardSequenceNumber() != before && IsClipboardFormatAvailable(CF_UNICODETEXT);
 }
 
 bool clipboard_holds_bitmap() {

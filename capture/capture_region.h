@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "runtime/text/optional_args.h"
 #include "runtime/text/text.h"
@@ -49,3 +50,7 @@ Bytes clipboard_bitmap_bytes();
 std::uint32_t clipboard_sequence_number();
 // Whether the clipboard holds a bitmap at all (its own or another program's).
 bool clipboard_holds_bitmap();
+// Puts `text` on the clipboard as Unicode text for the window `owner` (an
+// HWND), waiting for a clipboard another program holds as the capture's
+// copy does. True once the clipboard has changed and holds the text.
+bool put_text_on_clipboard(void *owner, const std::u16string &text);

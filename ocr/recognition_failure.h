@@ -23,6 +23,11 @@ inline constexpr char kRecognitionRefusedUtf8[] = "OCR 服务未能识别图片�
 // it. Please try again."
 inline constexpr char kCopyFailedUtf8[] =
     "截图未能复制到剪贴板：另一个程序正占用剪贴板，请稍后重试。";
+// Recognised text that never reached the clipboard, for the same reason:
+// "The recognised text could not be copied to the clipboard: another program
+// is holding it. It is in the result box."
+inline constexpr char kResultNotCopiedUtf8[] =
+    "识别结果未能复制到剪贴板：另一个程序正占用剪贴板。文字已在识别结果框中。";
 // A press with no picture to recognise (no picture file, or an empty one),
 // which the service refuses as an empty image: "There is no picture to
 // recognise yet: click "截图" to capture text on the screen, press Ctrl+V to

@@ -244,6 +244,32 @@ struct CursorHandleTraits {
 };
 using CursorHandle = UniqueResource<CursorHandleTraits>;
 
+// An icon loaded at a size of our choosing (LoadIconMetric, LoadImage
+// without LR_SHARED): released by DestroyIcon.
+struct IconHandleTraits {
+  using Raw = HICON;
+  static Raw empty() { return nullptr; }
+  static void close(Raw raw) { DestroyIcon(raw); }
+};
+using IconHandle = UniqueResource<IconHandleTraits>;
+
+// Memory from GlobalAlloc until the clipboard takes it: released by
+// GlobalFree.
+struct GlobalMemoryTraits {
+  using Raw = HGLOBAL;
+  static Raw empty() { return nullptr; }
+  static void close(Raw raw) { GlobalFree(raw); }
+};
+using GlobalMemory = UniqueResource<GlobalMemoryTraits>;
+
+// A menu made with CreatePopupMenu: released by DestroyMenu.
+struct MenuHandleTraits {
+  using Raw = HMENU;
+  static Raw empty() { return nullptr; }
+  static void close(Raw raw) { DestroyMenu(raw); }
+};
+using MenuHandle = UniqueResource<MenuHandleTraits>;
+
 // The file list of a WM_DROPFILES message: the receiver gives it back with
 // DragFinish.
 struct DropHandleTraits {

@@ -92,8 +92,14 @@ bool LumiscribeSession::start(const std::string &program, int wait_ms) {
   for (int attempt = 1; attempt <= 2; ++attempt) {
     program_ = std::make_unique<ChildProcess>(under_wine(directory_ + "/" + program));
     probe_ = std::make_unique<ChildProcess>(under_wine(probe_program_), true);
-    if (command("wait " + std::to_string(wait_ms)) == "ok")
+    if (command("wait " + std::to_string(wait_ms)) == "ok") {
+      // The program's icon is in by now. On an X display with no tray of
+      // its own, Wine shows a tray window at the screen's top left, over
+      // the pictures the tests put there; it shows again when a test asks
+      // where it is (tray-rect).
+      command("tray-hide");
       return true;
+    }
     std::fprintf(stderr, "e2e: start %d of %s showed no window in %d s\n", attempt, program.c_str(),
                  wait_ms / 1000);
     probe_->write_line("quit");

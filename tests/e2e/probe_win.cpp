@@ -45,7 +45,9 @@
 //
 // The commands for the capture hotkey, paste and drop are listed in
 // probe_shortcuts_win.cpp, those for the settings window and a held
-// clipboard in probe_settings_win.cpp.
+// clipboard in probe_settings_win.cpp, those for the notification area, the
+// window's visibility, the result box's selection and text on the
+// clipboard in probe_tray_win.cpp.
 //
 // SELECTOR: main, edit (the result box), picture (the preview box),
 // "button:TEXT" / "radio:TEXT" / "group:TEXT" with the control's caption in
@@ -64,6 +66,7 @@
 bool shortcut_command(const std::string &command, std::istringstream &arguments,
                       HWND (*find_main)());
 bool settings_command(const std::string &command, std::istringstream &arguments);
+bool tray_command(const std::string &command, std::istringstream &arguments, HWND (*find_main)());
 
 namespace {
 
@@ -542,6 +545,8 @@ bool run_command(const std::string &line) {
   if (settings_command(command, arguments))
     return true;
   if (shortcut_command(command, arguments, [] { return main_window(); }))
+    return true;
+  if (tray_command(command, arguments, [] { return main_window(); }))
     return true;
   if (command == "wait") {
     int milliseconds = 0;
