@@ -122,6 +122,15 @@ done
 check "the nginx site is a conffile" sh -c \
   "podman exec '$tag' dpkg-query -W -f='\${Conffiles}' $name | grep -q ' /etc/nginx/sites-available/lumiscribe-ocr '"
 check "the nginx site is not enabled" inside test ! -e /etc/nginx/sites-enabled/lumiscribe-ocr
+# nginx came as the package's recommendation; the site names Debian's
+# snakeoil certificate, which ssl-cert makes.
+nginx_takes_the_site() {
+  apt_in_root install ssl-cert &&
+    inside ln -s ../sites-available/lumiscribe-ocr /etc/nginx/sites-enabled/lumiscribe-ocr &&
+    inside nginx -t >>"$work/apt.log" 2>&1
+}
+check "the nginx site, once enabled, passes nginx -t" nginx_takes_the_site
+inside rm -f /etc/nginx/sites-enabled/lumiscribe-ocr
 
 # --- The unit's ExecStart, as systemd would run it: as the unit's user, with
 # its umask, the variables of its Environment= line, the state directory and
