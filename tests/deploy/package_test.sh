@@ -133,15 +133,14 @@ check "the nginx site, once enabled, passes nginx -t" nginx_takes_the_site
 inside rm -f /etc/nginx/sites-enabled/lumiscribe-ocr
 
 # --- The unit's ExecStart, as systemd would run it: as the unit's user, with
-# its umask, the variables of its Environment= line, the state directory and
-# the keys where systemd would hand them over.
+# its umask, the variables of its Environment= line and the state directory.
 port=$(free_port)
 unit=/lib/systemd/system/$name.service
 exec_start=$(inside sed -n '/^ExecStart=/,/[^\\]$/p' "$unit" | sed 's/\\$//; s/^ExecStart=//' | tr '\n' ' ')
 user=$(inside sed -n 's/^User=//p' "$unit")
 environment=$(inside sed -n 's/^Environment=//p' "$unit")
 inside sh -c "echo \$\$ >/run/package-test-server.pid; umask 077; export $environment LISTEN=127.0.0.1:$port \
-  STATE_DIRECTORY=/var/lib/lumiscribe-ocr CREDENTIALS_DIRECTORY=/etc/lumiscribe-ocr-server; \
+  STATE_DIRECTORY=/var/lib/lumiscribe-ocr; \
   exec setpriv --reuid=$user --regid=$user --init-groups $exec_start >/run/package-test-server.log 2>&1" &
 server_shell=$!
 for _ in $(seq 600); do
