@@ -1,5 +1,5 @@
 # The way in: `make run` starts Lumiscribe, `make test` runs every suite.
-.PHONY: run test bench fuzz build dist image setup clean
+.PHONY: run test bench fuzz build dist deb image setup clean
 
 setup:
 	@scripts/setup
@@ -17,6 +17,12 @@ test: setup
 # models, unzipped and started with one double-click.
 dist: setup
 	@scripts/dist >/dev/null
+
+# lumiscribe-ocr-server_VERSION_amd64.deb: the OCR server, its learned text
+# engine, systemd unit and nginx site as a Debian package; says its installed
+# size (docs/cluster.md).
+deb: setup
+	@scripts/deb >/dev/null
 
 # lumiscribe-ocr-server:VERSION in podman's store, from Debian packages
 # (docs/cluster.md).

@@ -1,5 +1,6 @@
 // lumiscribe-ocr-server: the OCR service protocol on a local recogniser, so
 // that Lumiscribe works with no cloud account and no internet.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,11 @@ std::string default_learned_folder() {
   std::string folder = program_folder();
   if (folder.empty())
     return {};
-  for (std::string candidate : {folder + "/learned", folder + "/../lib/lumiscribe-ocr-server"}) {
+  // /usr/bin's neighbour is named as /usr/lib/..., not /usr/bin/../lib/...,
+  // in the log and --version.
+  std::string beside_bin =
+      (std::filesystem::path(folder).parent_path() / "lib" / "lumiscribe-ocr-server").string();
+  for (std::string candidate : {folder + "/learned", beside_bin}) {
     if (LearnedFiles::in(candidate).present())
       return candidate;
   }

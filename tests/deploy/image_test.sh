@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The container image that scripts/image builds, run with podman: it answers
 # /healthz and its own health check, reads with the learned text engine, hands out a token and recognises a
-# picture on the port it was given, runs as its own user, drains on SIGTERM
+# picture on the port it was given, runs as its own user, holds the Debian
+# package's files as it installed them and no key of its own, drains on SIGTERM
 # and exits 0, and a second container given the same token key accepts the
 # first one's token. Without arguments it refuses to start until it has a
 # client secret of the operator's own, and then serves on every address of
@@ -99,9 +100,23 @@ check "/healthz answers 200" \
   test "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port_1/healthz")" = 200
 check "the image's own health check passes" podman exec "$tag-1" /opt/lumiscribe-ocr/bin/health-check
 check "the server reads with the learned text engine" sh -c \
-  "podman logs '$tag-1' 2>&1 | grep -q 'learned text engine: /opt/lumiscribe-ocr/bin/learned\$'"
+  "podman logs '$tag-1' 2>&1 | grep -q 'learned text engine: /usr/lib/lumiscribe-ocr-server\$'"
 check "the server runs as the image's own user" \
   test "$(podman exec "$tag-1" sh -c 'stat -c %u /proc/1')" = 10001
+# Built from the Debian package: its files are in the image as it installed
+# them, and the keys its installation made are not (every container of the
+# image would share them).
+# (dpkg --verify exits 0 whatever it finds, so its lines are read; the
+# manuals and documents the image leaves out show as missing.)
+package_files_unchanged() {
+  local found
+  found=$(podman exec "$tag-1" dpkg --verify lumiscribe-ocr-server |
+    grep -v '^missing  *\(/usr/share/doc/\|/usr/share/man/\)' || true)
+  [ -z "$found" ] || { echo "$found" >&2; return 1; }
+}
+check "the package's files are as it installed them" package_files_unchanged
+check "the image holds no key of its own" \
+  test -z "$(podman exec "$tag-1" ls -A /etc/lumiscribe-ocr-server)"
 token=$(token_from "$port_1")
 check "a token through the container's port" test -n "$token"
 recognize "$port_1" "$token" "$work/first"
