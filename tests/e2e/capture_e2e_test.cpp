@@ -89,23 +89,8 @@ std::uint32_t field(const std::string &bytes, std::size_t at, int size) {
   return value;
 }
 
-int xdo(const std::vector<std::string> &arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_program(command);
-}
-
 std::string number(int value) {
   return std::to_string(value);
-}
-
-bool eventually(const std::function<bool()> &condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
 }
 
 // A strip of the hint panel as the screen shows it, 8 bits a channel.

@@ -13,21 +13,6 @@
 
 namespace {
 
-bool eventually(const std::function<bool()> &condition, int milliseconds = 30000) {
-  for (int waited = 0; waited <= milliseconds; waited += 50) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-int xdo(const std::vector<std::string> &arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_program(command);
-}
-
 std::string windows_path(const std::string &unix_path) {
   std::string path = "Z:" + unix_path;
   for (char &c : path)

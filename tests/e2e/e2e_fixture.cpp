@@ -1,7 +1,11 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
+#include <thread>
+
+#include "tests/e2e/child_process.h"
 
 namespace {
 
@@ -86,4 +90,36 @@ void E2eTest::SetUp() {
 std::string E2eTest::recognise() {
   EXPECT_TRUE(session.press(kRecogniseButton));
   return session.text("edit");
+}
+
+bool eventually(const std::function<bool()> &condition, int milliseconds) {
+  for (int waited = 0; waited <= milliseconds; waited += 50) {
+    if (condition())
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+int xdo(const std::vector<std::string> &arguments) {
+  std::vector<std::string> command{"xdotool"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_program(command);
+}
+
+std::string hex(const std::string &bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : bytes) {
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
+  }
+  return out;
+}
+
+std::string from_hex(const std::string &text) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes += char(std::stoi(text.substr(i, 2), nullptr, 16));
+  return bytes;
 }

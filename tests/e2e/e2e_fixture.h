@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,3 +45,14 @@ protected:
   LumiscribeSession session;
   std::string sample;
 };
+
+// True once `condition` holds (asked every 50 ms), false if it never does
+// within `milliseconds`.
+bool eventually(const std::function<bool()> &condition, int milliseconds = 30000);
+
+// xdotool with these arguments, on the tests' display; its exit status.
+int xdo(const std::vector<std::string> &arguments);
+
+// Bytes as lower-case hex, as the probe writes texts, and back.
+std::string hex(const std::string &bytes);
+std::string from_hex(const std::string &text);

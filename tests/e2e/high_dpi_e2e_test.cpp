@@ -154,11 +154,6 @@ bool show_checkerboard() {
   return false;
 }
 
-int xdo(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  return run_program(arguments);
-}
-
 TEST_F(HighDpiTest, CaptureIsPixelExactAndThePanelScales) {
   constexpr int kLeft = 1601, kTop = 101, kWidth = 201, kHeight = 151;
   for (int dpi : {144, 192}) {

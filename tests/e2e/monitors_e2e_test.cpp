@@ -134,12 +134,6 @@ std::string hex_of(Rgb pixel) {
   return hex;
 }
 
-int xdo(const std::vector<std::string> &arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_program(command);
-}
-
 int wine_in(const std::string &prefix, std::vector<std::string> command, int milliseconds = 60000) {
   command.insert(command.begin(), {"env", "WINEPREFIX=" + prefix});
   return run_program(command, milliseconds);

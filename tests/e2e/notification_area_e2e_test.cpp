@@ -10,38 +10,6 @@
 
 namespace {
 
-bool eventually(const std::function<bool()> &condition, int milliseconds = 30000) {
-  for (int waited = 0; waited <= milliseconds; waited += 50) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-int xdo(const std::vector<std::string> &arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_program(command);
-}
-
-std::string from_hex(const std::string &text) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes += char(std::stoi(text.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-std::string hex(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-  }
-  return out;
-}
-
 class NotificationAreaTest : public E2eTest {
 protected:
   void SetUp() override {

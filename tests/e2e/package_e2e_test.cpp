@@ -177,8 +177,9 @@ protected:
     std::string answer = session.press_answer(kRecogniseButton);
     EXPECT_TRUE(answer == "ok" || answer == "ok box") << answer;
     outcome.notice = session.message_box(answer == "ok box" ? 0 : notice_ms);
-    if (outcome.notice)
+    if (outcome.notice) {
       EXPECT_TRUE(session.dismiss_message_box());
+    }
     outcome.text = session.text("edit");
     return outcome;
   }

@@ -12,25 +12,6 @@
 
 namespace {
 
-bool eventually(const std::function<bool()> &condition, int milliseconds = 30000) {
-  for (int waited = 0; waited <= milliseconds; waited += 50) {
-    if (condition())
-      return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-std::string hex(const std::string &bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : bytes) {
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-  }
-  return out;
-}
-
 // The path as the program under Wine sees it: the Unix root is drive Z.
 std::string windows_path(const std::string &unix_path) {
   std::string path = "Z:" + unix_path;
@@ -38,12 +19,6 @@ std::string windows_path(const std::string &unix_path) {
     if (c == '/')
       c = '\\';
   return path;
-}
-
-int xdo(const std::vector<std::string> &arguments) {
-  std::vector<std::string> command{"xdotool"};
-  command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_program(command);
 }
 
 class ShortcutTest : public E2eTest {
