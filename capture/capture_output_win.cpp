@@ -10,39 +10,6 @@
 
 namespace {
 
-// Clipboard managers, clipboard history and a remote desktop's clipboard
-// sync open the clipboard for a moment whenever it changes; a copy waits for
-// them this long before it counts as failed.
-constexpr ULONGLONG kClipboardPatienceMs = 1000;
-constexpr DWORD kClipboardRetryMs = 15;
-
-bool open_clipboard_patiently(HWND owner) {
-  ULONGLONG give_up_at = GetTickCount64() + kClipboardPatienceMs;
-  for (;;) {
-    if (OpenClipboard(owner))
-      return true;
-    if (GetTickCount64() >= give_up_at)
-      return false;
-    Sleep(kClipboardRetryMs);
-  }
-}
-
-// The clipboard for one scope; `owner` may be null.
-class ClipboardScope {
-public:
-  explicit ClipboardScope(HWND owner) : open_(open_clipboard_patiently(owner)) {}
-  ClipboardScope(const ClipboardScope &) = delete;
-  ClipboardScope &operator=(const ClipboardScope &) = delete;
-  ~ClipboardScope() {
-    if (open_)
-      CloseClipboard();
-  }
-  bool open() const { return open_; }
-
-private:
-  bool open_;
-};
-
 // The copy of the frozen image's rectangle, a bitmap in the screen's format.
 GdiBitmap copy_of_snapshot(const Rect &inclusive) {
   int width = inclusive.right - inclusive.left + 1;
@@ -91,7 +58,7 @@ bool put_selection_on_clipboard(const Rect &inclusive) {
   GdiBitmap bitmap = copy_of_snapshot(inclusive);
   if (!bitmap)
     return false;
-  ClipboardScope clipboard(static_cast<HWND>(WindowHandle(capture_overlay().self())));
+  ClipboardOpened clipboard(static_cast<HWND>(WindowHandle(capture_overlay().self())));
   if (!clipboard.open() || !EmptyClipboard())
     return false;
   // From here the clipboard owns the bitmap.
@@ -128,7 +95,7 @@ bool put_text_on_clipboard(void *owner, const std::u16string &text) {
   GlobalUnlock(memory.get());
   DWORD before = GetClipboardSequenceNumber();
   {
-    ClipboardScope clipboard(static_cast<HWND>(owner));
+    ClipboardOpened clipboard(static_cast<HWND>(owner));
     if (!clipboard.open() || !EmptyClipboard() || !SetClipboardData(CF_UNICODETEXT, memory.get()))
       return false;
     // From here the clipboard owns the memory.
@@ -149,7 +116,7 @@ std::optional<Bytes> clipboard_bitmap_file(ClipboardBitmapRefusal *refusal) {
   ClipboardBitmapRefusal ignored;
   ClipboardBitmapRefusal &why = refusal ? *refusal : ignored;
   why = ClipboardBitmapRefusal{};
-  ClipboardScope clipboard(nullptr);
+  ClipboardOpened clipboard(nullptr);
   auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
   // Its size is known before a byte is copied: a bitmap the preview could
   // never show is refused while it still costs nothing.

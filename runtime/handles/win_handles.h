@@ -280,9 +280,12 @@ struct DropHandleTraits {
 using DropHandle = UniqueResource<DropHandleTraits>;
 
 // OpenClipboard / CloseClipboard paired for one scope; `owner` may be null.
+// Clipboard managers, clipboard history and a remote desktop's clipboard
+// sync open the clipboard for a moment whenever it changes; opening waits
+// for them up to a second before it counts as failed.
 class ClipboardOpened {
 public:
-  explicit ClipboardOpened(HWND owner) : open_(OpenClipboard(owner) != 0) {}
+  explicit ClipboardOpened(HWND owner) : open_(open_patiently(owner)) {}
   ClipboardOpened(const ClipboardOpened &) = delete;
   ClipboardOpened &operator=(const ClipboardOpened &) = delete;
   ~ClipboardOpened() {
@@ -292,6 +295,19 @@ public:
   bool open() const { return open_; }
 
 private:
+  static bool open_patiently(HWND owner) {
+    constexpr ULONGLONG kPatienceMs = 1000;
+    constexpr DWORD kRetryMs = 15;
+    ULONGLONG give_up_at = GetTickCount64() + kPatienceMs;
+    for (;;) {
+      if (OpenClipboard(owner))
+        return true;
+      if (GetTickCount64() >= give_up_at)
+        return false;
+      Sleep(kRetryMs);
+    }
+  }
+
   bool open_;
 };
 
