@@ -23,25 +23,17 @@
 #include "launcher/engine_notice_win.h"
 #include "ocr/local_service.h"
 #include "runtime/handles/win_handles.h"
+#include "runtime/text/program_folder_win.h"
 
 namespace {
 
 constexpr DWORD kServerStartMs = 120000; // a slow disk loading the models
 constexpr DWORD kPollMs = 200;
 
-std::wstring own_folder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0)
-      return L".";
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return path.substr(0, path.find_last_of(L"\\/"));
+// The launcher's folder, or the current one when the system cannot tell it.
+std::wstring program_folder() {
+  std::wstring folder = program_folder_wide();
+  return folder.empty() ? L"." : folder;
 }
 
 // Whether a TCP connection to the address is accepted right now.
@@ -121,7 +113,7 @@ Started start_process(const std::wstring &exe, const std::wstring &arguments, DW
   }
   PROCESS_INFORMATION info{};
   if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, log != nullptr,
-                      flags | (job ? CREATE_SUSPENDED : 0), nullptr, own_folder().c_str(), &startup,
+                      flags | (job ? CREATE_SUSPENDED : 0), nullptr, program_folder().c_str(), &startup,
                       &info))
     return {};
   KernelHandle process(info.hProcess), thread(info.hThread);
@@ -238,7 +230,7 @@ bool server_came_up(LocalServer &server, const ServiceAddress &address) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   WSADATA winsock{};
   WSAStartup(MAKEWORD(2, 2), &winsock);
-  const std::wstring folder = own_folder();
+  const std::wstring folder = program_folder();
   ServiceAddress address = parse_service_address(LUMISCRIBE_API_HOST);
   std::unique_ptr<LocalServer> server;
   if (address.valid && is_loopback_host(address.host) && !answers(address))

@@ -8,6 +8,7 @@
 
 #include "runtime/handles/win_handles.h"
 #include "runtime/text/codepage.h"
+#include "runtime/text/program_folder_win.h"
 #include "runtime/text/text.h"
 
 namespace {
@@ -75,26 +76,9 @@ bool write_whole_file(const std::wstring &path, std::initializer_list<const Byte
   return CloseHandle(file.release()) != 0;
 }
 
-// The executable's folder, without a trailing backslash.
-std::wstring run_directory_wide() {
-  std::wstring module(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD size = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
-    if (size == 0)
-      return {};
-    if (size < module.size()) {
-      module.resize(size);
-      break;
-    }
-    module.resize(module.size() * 2);
-  }
-  std::size_t last_backslash = module.rfind(L'\\');
-  return last_backslash == std::wstring::npos ? std::wstring() : module.substr(0, last_backslash);
-}
-
 // A file of the program's folder; `name` is ASCII and starts with a backslash.
 std::wstring beside_program(const char *name) {
-  std::wstring path = run_directory_wide();
+  std::wstring path = program_folder_wide();
   if (path.empty())
     return path;
   for (const char *at = name; *at; ++at)
@@ -127,12 +111,12 @@ bool FileWriteBesideProgram(const char *name, const Bytes &bytes) {
 }
 
 std::u16string RunDirectoryUtf16() {
-  std::wstring path = run_directory_wide();
+  std::wstring path = program_folder_wide();
   return std::u16string(path.begin(), path.end());
 }
 
 Text RunDirectory() {
-  std::wstring module = run_directory_wide();
+  std::wstring module = program_folder_wide();
   if (module.empty())
     return {};
   module += L'\\';

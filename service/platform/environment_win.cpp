@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "runtime/text/program_folder_win.h"
 #include "service/platform/windows_text_win.h"
 
 namespace ocr_service {
@@ -13,18 +14,7 @@ void set_environment(const char *name, const char *value) {
 }
 
 std::string program_folder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0)
-      return {};
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
-  return utf8_of_wide(path.substr(0, path.find_last_of(L"\\/")));
+  return utf8_of_wide(program_folder_wide());
 }
 
 const char *null_device() {
