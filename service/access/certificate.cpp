@@ -3,16 +3,15 @@
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <openssl/rand.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "service/access/self_signed.h"
 #include "service/platform/state_files.h"
 
 namespace ocr_service {
@@ -23,17 +22,10 @@ namespace fs = std::filesystem;
 struct KeyDeleter {
   void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
 };
-struct CertDeleter {
-  void operator()(X509 *cert) const { X509_free(cert); }
-};
-struct ExtensionDeleter {
-  void operator()(X509_EXTENSION *extension) const { X509_EXTENSION_free(extension); }
-};
 struct BioDeleter {
   void operator()(BIO *bio) const { BIO_free(bio); }
 };
 using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using CertPointer = std::unique_ptr<X509, CertDeleter>;
 
 // The server's strings are UTF-8 on every platform, whatever the system's
 // narrow encoding of file names is.
@@ -50,43 +42,6 @@ std::string utf8_of_path(const fs::path &path) {
 constexpr long kCertificateLifetime = 365L * 24 * 3600;
 constexpr long kRenewBefore = 30L * 24 * 3600;
 
-bool add_extension(X509 *cert, int nid, const char *value) {
-  X509V3_CTX context;
-  X509V3_set_ctx_nodb(&context);
-  X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-  std::unique_ptr<X509_EXTENSION, ExtensionDeleter> extension(
-      X509V3_EXT_conf_nid(nullptr, &context, nid, value));
-  return extension && X509_add_ext(cert, extension.get(), -1) == 1;
-}
-
-CertPointer make_certificate(EVP_PKEY *key) {
-  CertPointer cert(X509_new());
-  if (!cert)
-    return nullptr;
-  unsigned char serial[8];
-  RAND_bytes(serial, sizeof serial);
-  serial[0] &= 0x7F;
-  BIGNUM *number = BN_bin2bn(serial, sizeof serial, nullptr);
-  bool ok = number && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(cert.get()));
-  BN_free(number);
-  X509_NAME *name = X509_get_subject_name(cert.get());
-  ok =
-      ok && X509_set_version(cert.get(), 2) &&
-      X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600) &&
-      X509_gmtime_adj(X509_getm_notAfter(cert.get()), kCertificateLifetime) &&
-      X509_set_pubkey(cert.get(), key) &&
-      X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
-                                 reinterpret_cast<const unsigned char *>("Lumiscribe"), -1, -1,
-                                 0) &&
-      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                 reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0) &&
-      X509_set_issuer_name(cert.get(), name) &&
-      add_extension(cert.get(), NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost") &&
-      add_extension(cert.get(), NID_basic_constraints, "critical,CA:FALSE") &&
-      X509_sign(cert.get(), key, EVP_sha256()) > 0;
-  return ok ? std::move(cert) : nullptr;
-}
-
 // The PEM text of whatever write puts into a memory buffer, or "".
 std::string pem_text(const std::function<bool(BIO *)> &write) {
   std::unique_ptr<BIO, BioDeleter> buffer(BIO_new(BIO_s_mem()));
@@ -100,7 +55,7 @@ std::string pem_text(const std::function<bool(BIO *)> &write) {
 // Whether the certificate in the file is still good a month from now.
 bool certificate_lasts(const fs::path &file) {
   std::unique_ptr<BIO, BioDeleter> in(BIO_new_file(utf8_of_path(file).c_str(), "r"));
-  CertPointer cert(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr);
+  CertificatePointer cert(in ? PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!cert)
     return false;
   time_t soon = time(nullptr) + kRenewBefore;
@@ -121,7 +76,10 @@ CertificateFiles ensure_certificate(const std::string &state_dir) {
       certificate_lasts(dir / "ocr-server-cert.pem"))
     return files;
   KeyPointer key(EVP_RSA_gen(2048));
-  CertPointer cert = key ? make_certificate(key.get()) : nullptr;
+  CertificatePointer cert =
+      key ? make_self_signed(key.get(), {"Lumiscribe", "127.0.0.1", "IP:127.0.0.1,IP:::1,DNS:localhost"},
+                             kCertificateLifetime)
+          : nullptr;
   if (!cert) {
     files.error = "cannot make a certificate";
     return files;
