@@ -59,7 +59,7 @@ std::optional<ParagraphLines> answer_paragraphs(const JsonObject &answer, int li
 
 // What the answer adds to the result box. It is gathered and appended in one
 // go: the edit box re-wraps once instead of once a line.
-std::u16string recognised_text(const JsonObject &answer, const RecognitionOptions &options) {
+std::u16string text_to_append(const JsonObject &answer, const RecognitionOptions &options) {
   std::vector<std::u16string> lines = recognised_lines(answer);
   std::optional<ParagraphLines> paragraphs;
   if (options.paragraphs && !lines.empty())
@@ -128,7 +128,7 @@ std::optional<Text> recognise(const RecognitionControls &controls,
     bool no_picture = picture.empty() && answer.get_text(kErrorCodePath) == kEmptyImageErrorCode;
     return no_picture ? no_picture_message() : failure;
   }
-  std::u16string text = recognised_text(answer, options);
+  std::u16string text = text_to_append(answer, options);
   if (!text.empty())
     EditAppendWide(controls.result, text);
   return std::nullopt;
