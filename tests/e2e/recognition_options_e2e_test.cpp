@@ -173,11 +173,12 @@ TEST_F(RecognitionOptionsTest, EachParagraphOfTheAnswerBecomesOneLine) {
   again->command("remove-settings");
 }
 
-// The pictures are drawn here from their text, as a screen shows it.
+// The pictures are drawn here from their text, as a screen shows it: lines
+// set close, as a paragraph's are.
 std::string text_picture(const std::string &path, const std::string &font,
                          const std::string &text) {
   EXPECT_EQ(run_program({"convert", "-background", "white", "-fill", "#141414", "-font", font,
-                         "-pointsize", "26", "-interline-spacing", "4", "label:" + text,
+                         "-pointsize", "26", "-interline-spacing", "0", "label:" + text,
                          "-bordercolor", "white", "-border", "24", "PNG24:" + path}),
             0);
   return read_file(path);
@@ -190,7 +191,6 @@ TEST(RecognitionLanguageTest, TheLocalServerReadsEachPictureInTheChosenLanguage)
   LumiscribeSession session;
   LocalOcrServer server(session.directory() + "/server-state");
   ASSERT_TRUE(server.started()) << "lumiscribe-ocr-server did not start on " << server.address();
-  ASSERT_EQ(session.command("read-settings"), "ok none") << "left by an earlier test";
   struct Case {
     const char *what;
     std::string font, text, language;
@@ -201,11 +201,12 @@ TEST(RecognitionLanguageTest, TheLocalServerReadsEachPictureInTheChosenLanguage)
        "Größe ändern: süße Äpfel\r\n"},
       {"Korean", kCjkFont, "한국어 인식 시험입니다", "한국어", false, "한국어 인식 시험입니다\r\n"},
       {"a paragraph of two lines", kLatinFont,
-       "Die Größe der Datei ändert sich\nbeim Speichern nicht mehr.", "Deutsch", true,
-       "Die Größe der Datei ändert sich beim Speichern nicht mehr.\r\n"},
+       "Die Größe jeder Datei ändert sich\nbeim Speichern nicht mehr.", "Deutsch", true,
+       "Die Größe jeder Datei ändert sich beim Speichern nicht mehr.\r\n"},
   };
   session.put_picture(read_file(e2e_settings().sample));
   ASSERT_TRUE(session.start());
+  ASSERT_EQ(session.command("read-settings"), "ok none") << "left by an earlier test";
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     session.put_picture(text_picture(session.directory() + "/text.png", c.font, c.text));
