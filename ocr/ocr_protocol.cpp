@@ -66,10 +66,6 @@ Text recognition_body(const Bytes &picture, RecognitionMode mode,
   return body;
 }
 
-Text paragraph_lines_path(int index) {
-  return TextConcat("paragraphs_result[", ToText(index), "].words_result_idx");
-}
-
 Text words_path(int index) {
   return TextConcat("words_result[", ToText(index), "].words");
 }

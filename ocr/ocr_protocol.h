@@ -67,8 +67,6 @@ inline constexpr char kAccessTokenPath[] = "access_token";
 inline constexpr char kWordsCountPath[] = "words_result_num";
 // With paragraph=true: the paragraphs, each listing its lines' indexes.
 inline constexpr char kParagraphsPath[] = "paragraphs_result";
-// "paragraphs_result[" + index + "].words_result_idx".
-Text paragraph_lines_path(int index);
 // An error answer: the service's own code and message, and the token
 // endpoint's refusal.
 inline constexpr char kErrorCodePath[] = "error_code";

@@ -50,25 +50,8 @@ bool is_space(char32_t c) {
   return c == u' ' || c == u'\t';
 }
 
-// True when the paragraphs name each of the `line_count` lines exactly once.
-bool paragraphs_cover_lines(const ParagraphLines &paragraphs, int line_count) {
-  if (line_count < 0)
-    return false;
-  std::vector<bool> named(std::size_t(line_count), false);
-  std::size_t count = 0;
-  for (const auto &paragraph : paragraphs)
-    for (int index : paragraph) {
-      if (index < 0 || index >= line_count || named[std::size_t(index)])
-        return false;
-      named[std::size_t(index)] = true;
-      ++count;
-    }
-  return count == named.size();
-}
-
-} // namespace
-
-std::optional<std::vector<int>> paragraph_line_indexes(std::string_view list) {
+// The indexes of one paragraph ("0,1,2"); none for anything else.
+std::optional<std::vector<int>> line_indexes(std::string_view list) {
   std::vector<int> indexes;
   std::size_t at = 0;
   while (at < list.size()) {
@@ -89,6 +72,51 @@ std::optional<std::vector<int>> paragraph_line_indexes(std::string_view list) {
   if (indexes.empty())
     return std::nullopt;
   return indexes;
+}
+
+// True when the paragraphs name each of the `line_count` lines exactly once.
+bool paragraphs_cover_lines(const ParagraphLines &paragraphs, int line_count) {
+  if (line_count < 0)
+    return false;
+  std::vector<bool> named(std::size_t(line_count), false);
+  std::size_t count = 0;
+  for (const auto &paragraph : paragraphs)
+    for (int index : paragraph) {
+      if (index < 0 || index >= line_count || named[std::size_t(index)])
+        return false;
+      named[std::size_t(index)] = true;
+      ++count;
+    }
+  return count == named.size();
+}
+
+} // namespace
+
+std::optional<ParagraphLines> paragraphs_of_json(std::string_view json) {
+  constexpr std::string_view kOpen = "{\"words_result_idx\":[";
+  constexpr std::string_view kClose = "]}";
+  if (json.size() < 2 || json.front() != '[' || json.back() != ']')
+    return std::nullopt;
+  json = json.substr(1, json.size() - 2);
+  ParagraphLines paragraphs;
+  while (!json.empty()) {
+    if (json.substr(0, kOpen.size()) != kOpen)
+      return std::nullopt;
+    json.remove_prefix(kOpen.size());
+    std::size_t end = json.find(kClose);
+    if (end == std::string_view::npos)
+      return std::nullopt;
+    std::optional<std::vector<int>> lines = line_indexes(json.substr(0, end));
+    if (!lines)
+      return std::nullopt;
+    paragraphs.push_back(std::move(*lines));
+    json.remove_prefix(end + kClose.size());
+    if (!json.empty() && (json.front() != ',' || json.size() == 1))
+      return std::nullopt;
+    if (!json.empty())
+      json.remove_prefix(1);
+  }
+  return paragraphs;
 }
 
 std::u16string join_paragraph(const std::vector<std::u16string> &lines) {

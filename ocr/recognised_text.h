@@ -13,9 +13,12 @@
 // Each paragraph's line indexes, in its order.
 using ParagraphLines = std::vector<std::vector<int>>;
 
-// The indexes of one paragraph's list as the script engine writes an array
-// of numbers ("0,1,2"); none when the text is anything else.
-std::optional<std::vector<int>> paragraph_line_indexes(std::string_view list);
+// The paragraphs of an answer's paragraphs_result as the script engine
+// writes it in JSON: [{"words_result_idx":[0,1]},{"words_result_idx":[2]}].
+// Read from one text so that a press asks the engine once, not once a
+// paragraph; none when the text is anything else (another member, a value
+// that is not a line index).
+std::optional<ParagraphLines> paragraphs_of_json(std::string_view json);
 
 // One paragraph's lines as one line: where a line ends or the next begins
 // with Chinese or Japanese (or their punctuation) they run on without a

@@ -39,22 +39,10 @@ std::vector<std::u16string> recognised_lines(const JsonObject &answer) {
   return lines;
 }
 
-// The answer's paragraphs, each its lines' indexes; none when it has none,
-// or more of them than lines, or a list that is not one of indexes. One
-// read of the engine for each paragraph, not one for each line.
-std::optional<ParagraphLines> answer_paragraphs(const JsonObject &answer, int line_count) {
-  int count = answer.array_length(kParagraphsPath);
-  if (count <= 0 || count > line_count)
-    return std::nullopt;
-  ParagraphLines paragraphs;
-  for (int p = 0; p < count; ++p) {
-    std::optional<std::vector<int>> lines =
-        paragraph_line_indexes(answer.get_text(paragraph_lines_path(p)));
-    if (!lines)
-      return std::nullopt;
-    paragraphs.push_back(std::move(*lines));
-  }
-  return paragraphs;
+// The answer's paragraphs, each its lines' indexes, read in one go; none
+// when it has none, or they are not lists of line indexes.
+std::optional<ParagraphLines> answer_paragraphs(const JsonObject &answer) {
+  return paragraphs_of_json(answer.get_text(kParagraphsPath, true));
 }
 
 // What the answer adds to the result box. It is gathered and appended in one
@@ -63,7 +51,7 @@ std::u16string text_to_append(const JsonObject &answer, const RecognitionOptions
   std::vector<std::u16string> lines = recognised_lines(answer);
   std::optional<ParagraphLines> paragraphs;
   if (options.paragraphs && !lines.empty())
-    paragraphs = answer_paragraphs(answer, int(lines.size()));
+    paragraphs = answer_paragraphs(answer);
   return recognised_text(lines, paragraphs ? &*paragraphs : nullptr);
 }
 

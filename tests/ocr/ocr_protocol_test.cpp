@@ -76,7 +76,6 @@ TEST(OcrProtocol, EveryLanguageHasTheServicesNameAndIsFoundByIt) {
 TEST(OcrProtocol, WordsPathsCountFromZeroInPlainDigits) {
   EXPECT_EQ(words_path(0), "words_result[0].words");
   EXPECT_EQ(words_path(12), "words_result[12].words");
-  EXPECT_EQ(paragraph_lines_path(3), "paragraphs_result[3].words_result_idx");
 }
 
 } // namespace

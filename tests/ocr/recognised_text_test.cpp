@@ -33,27 +33,31 @@ TEST(JoinParagraph, ChineseRunsOnAndOtherTextGetsOneSpace) {
   }
 }
 
-TEST(ParagraphLineIndexes, ReadsOnlyAListOfIndexes) {
+TEST(ParagraphsOfJson, ReadsOnlyListsOfLineIndexes) {
   struct Case {
-    const char *list;
-    std::optional<std::vector<int>> indexes;
+    const char *json;
+    std::optional<ParagraphLines> paragraphs;
   } cases[] = {
-      {"0", std::vector<int>{0}},
-      {"0,1,2", std::vector<int>{0, 1, 2}},
-      {"12,3", std::vector<int>{12, 3}},
+      {R"([{"words_result_idx":[0,1]},{"words_result_idx":[2]}])", ParagraphLines{{0, 1}, {2}}},
+      {R"([{"words_result_idx":[12,3]}])", ParagraphLines{{12, 3}}},
+      {"[]", ParagraphLines{}},
       {"", std::nullopt},
-      {"0,", std::nullopt},
-      {",0", std::nullopt},
-      {"0,,1", std::nullopt},
-      {"-1", std::nullopt},
-      {"1.5", std::nullopt},
-      {"0, 1", std::nullopt},
-      {"[object Object]", std::nullopt},
-      {"99999999999", std::nullopt},
+      {"null", std::nullopt},
+      {R"({"words_result_idx":[0]})", std::nullopt},
+      {R"([{"words_result_idx":[]}])", std::nullopt},
+      {R"([{"words_result_idx":[0,]}])", std::nullopt},
+      {R"([{"words_result_idx":[-1]}])", std::nullopt},
+      {R"([{"words_result_idx":[1.5]}])", std::nullopt},
+      {R"([{"words_result_idx":["0"]}])", std::nullopt},
+      {R"([{"words_result_idx":[99999999999]}])", std::nullopt},
+      {R"([{"words_result_idx":[0]},])", std::nullopt},
+      {R"([{"words_result_idx":[0],"x":[1]}])", std::nullopt},
+      {R"([{"x":1,"words_result_idx":[0]}])", std::nullopt},
+      {R"([{"words_result_idx":[0]}{"words_result_idx":[1]}])", std::nullopt},
   };
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.list);
-    EXPECT_EQ(paragraph_line_indexes(c.list), c.indexes);
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(paragraphs_of_json(c.json), c.paragraphs);
   }
 }
 
