@@ -83,7 +83,8 @@ void prepare_next_recognition() {
 void recognise() {
   Window &window = main_window();
   run_recognition({window.self(), window.control(names().preview), window.control(names().result),
-                   window.control(names().mode_two), window.control(names().mode_one)});
+                   window.control(names().mode_two), window.control(names().mode_one)},
+                  program_options().recognition);
   prepare_next_recognition();
 }
 

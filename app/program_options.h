@@ -1,6 +1,9 @@
 // The choices of the settings window beside the capture hotkey, kept in
-// settings.ini: the notification area and what happens to a recognised text.
+// settings.ini: the notification area, what the service is asked for and
+// what happens to a recognised text.
 #pragma once
+
+#include "ocr/ocr_protocol.h"
 
 // When the recognised text goes to the clipboard by itself.
 enum class CopyResult {
@@ -18,6 +21,8 @@ struct ProgramOptions {
   bool told_about_notification_area = false;
   // "识别后复制结果".
   CopyResult copy_result = CopyResult::AfterHotkey;
+  // "识别语言" and "合并为段落".
+  RecognitionOptions recognition;
 };
 
 // As read from settings.ini at start and changed by the settings window.

@@ -15,6 +15,7 @@ namespace {
 const wchar_t kHotkeySection[] = L"capture hotkey";
 const wchar_t kWindowSection[] = L"window";
 const wchar_t kResultSection[] = L"result";
+const wchar_t kRecognitionSection[] = L"recognition";
 
 // %APPDATA%\Lumiscribe\settings.ini; empty when the folder is not known.
 std::wstring settings_path() {
@@ -33,6 +34,24 @@ bool write_number(const std::wstring &path, const wchar_t *name, unsigned value,
                   const wchar_t *section = kHotkeySection) {
   std::wstring text = std::to_wstring(value);
   return WritePrivateProfileStringW(section, name, text.c_str(), path.c_str()) != 0;
+}
+
+// The service's own name of the language ("GER"); a name it does not have
+// gives the default.
+RecognitionLanguage read_language(const std::wstring &path) {
+  wchar_t value[32] = {};
+  GetPrivateProfileStringW(kRecognitionSection, L"language", L"", value, 32, path.c_str());
+  std::string ascii;
+  for (const wchar_t *at = value; *at; ++at)
+    ascii += *at < 0x80 ? char(*at) : '?';
+  return language_of_value(ascii).value_or(RecognitionLanguage::ChineseEnglish);
+}
+
+bool write_language(const std::wstring &path, RecognitionLanguage language) {
+  std::string ascii = language_type_value(language);
+  std::wstring value(ascii.begin(), ascii.end());
+  return WritePrivateProfileStringW(kRecognitionSection, L"language", value.c_str(),
+                                    path.c_str()) != 0;
 }
 
 bool make_settings_folder(const std::wstring &path) {
@@ -87,6 +106,8 @@ ProgramOptions read_program_options() {
   // A number by hand outside the three gives the default.
   if (copy >= int(CopyResult::Never) && copy <= int(CopyResult::Always))
     options.copy_result = CopyResult(copy);
+  options.recognition.language = read_language(path);
+  options.recognition.paragraphs = read_number(path, L"paragraphs", 0, kRecognitionSection) != 0;
   return options;
 }
 
@@ -98,5 +119,7 @@ bool save_program_options(const ProgramOptions &options) {
                       kWindowSection) &&
          write_number(path, L"told_about_notification_area", options.told_about_notification_area,
                       kWindowSection) &&
-         write_number(path, L"copy", unsigned(options.copy_result), kResultSection);
+         write_number(path, L"copy", unsigned(options.copy_result), kResultSection) &&
+         write_language(path, options.recognition.language) &&
+         write_number(path, L"paragraphs", options.recognition.paragraphs, kRecognitionSection);
 }

@@ -1,7 +1,8 @@
 // The settings window: the capture hotkey, recorded from the keys the user
 // presses in a hotkey field, and whether it is on; whether closing the
 // window keeps the program in the notification area; when the recognised
-// text is copied. A key another program holds, or one that other programs
+// text is copied; the language the service reads and whether it groups the
+// lines into paragraphs. A key another program holds, or one that other programs
 // need (it types, moves the caret or edits), is said there with its reason
 // and the window stays open; a key taken is kept in settings.ini with the
 // other choices.
@@ -10,6 +11,7 @@
 #include <commctrl.h>
 
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ constexpr WORD kOnSwitch = 102;
 constexpr WORD kStatusLine = 103;
 constexpr WORD kKeepSwitch = 104;
 constexpr WORD kCopyChoice = 105;
+constexpr WORD kLanguageChoice = 106;
+constexpr WORD kParagraphSwitch = 107;
 
 // A dialog's template built in memory: the header, then each item, each
 // starting on a DWORD boundary. Kept as WORDs, which is what it is made of.
@@ -82,7 +86,7 @@ private:
 };
 
 DialogTemplate settings_template() {
-  DialogTemplate dialog(L"Lumiscribe 设置", 228, 134);
+  DialogTemplate dialog(L"Lumiscribe 设置", 228, 168);
   dialog.add(L"STATIC", L"截图快捷键：", SS_LEFT, 8, 11, 60, 10, 0xFFFF);
   dialog.add(HOTKEY_CLASSW, L"", WS_BORDER | WS_TABSTOP, 70, 8, 150, 14, kHotkeyField);
   dialog.add(L"BUTTON", L"启用截图快捷键（在任何程序中按下即可截图）", BS_AUTOCHECKBOX | WS_TABSTOP,
@@ -92,14 +96,23 @@ DialogTemplate settings_template() {
   dialog.add(L"STATIC", L"识别后复制结果：", SS_LEFT, 8, 63, 74, 10, 0xFFFF);
   dialog.add(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 84, 60, 136, 60,
              kCopyChoice);
-  dialog.add(L"STATIC", L"", SS_LEFT, 8, 80, 212, 26, kStatusLine);
-  dialog.add(L"BUTTON", L"确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 114, 112, 50, 14, IDOK);
-  dialog.add(L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 170, 112, 50, 14, IDCANCEL);
+  dialog.add(L"STATIC", L"识别语言：", SS_LEFT, 8, 81, 74, 10, 0xFFFF);
+  dialog.add(L"COMBOBOX", L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 84, 78, 136, 120,
+             kLanguageChoice);
+  dialog.add(L"BUTTON", L"合并为段落", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 96, 212, 12,
+             kParagraphSwitch);
+  dialog.add(L"STATIC", L"", SS_LEFT, 8, 114, 212, 26, kStatusLine);
+  dialog.add(L"BUTTON", L"确定", BS_DEFPUSHBUTTON | WS_TABSTOP, 114, 146, 50, 14, IDOK);
+  dialog.add(L"BUTTON", L"取消", BS_PUSHBUTTON | WS_TABSTOP, 170, 146, 50, 14, IDCANCEL);
   return dialog;
 }
 
 // The copy choices in the list's order, which is CopyResult's.
 const wchar_t *const kCopyChoices[] = {L"从不", L"快捷键截图后", L"每次识别后"};
+// The languages, each in its own words, in RecognitionLanguage's order.
+const wchar_t *const kLanguageChoices[kRecognitionLanguageCount] = {
+    L"中英混合",  L"English", L"日本語",   L"한국어",  L"Français", L"Español",
+    L"Português", L"Deutsch", L"Italiano", L"Русский", L"自动检测"};
 
 std::wstring name_of(const CaptureHotkey &hotkey) {
   std::u16string name = utf8_to_utf16(hotkey_name_on_layout(hotkey.modifiers, hotkey.key));
@@ -182,21 +195,37 @@ LRESULT CALLBACK field_procedure(HWND field, UINT message, WPARAM wparam, LPARAM
   return result;
 }
 
+void show_choices(HWND dialog, WORD list, std::span<const wchar_t *const> choices, int chosen) {
+  for (const wchar_t *choice : choices)
+    SendDlgItemMessageW(dialog, list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice));
+  SendDlgItemMessageW(dialog, list, CB_SETCURSEL, WPARAM(chosen), 0);
+}
+
+// The list's choice, or -1 when it has none in 0..last.
+int choice_of(HWND dialog, WORD list, int last) {
+  LRESULT choice = SendDlgItemMessageW(dialog, list, CB_GETCURSEL, 0, 0);
+  return choice >= 0 && choice <= last ? int(choice) : -1;
+}
+
 void show_options(HWND dialog) {
   const ProgramOptions &options = program_options();
   CheckDlgButton(dialog, kKeepSwitch,
                  options.keep_in_notification_area ? BST_CHECKED : BST_UNCHECKED);
-  for (const wchar_t *choice : kCopyChoices)
-    SendDlgItemMessageW(dialog, kCopyChoice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(choice));
-  SendDlgItemMessageW(dialog, kCopyChoice, CB_SETCURSEL, WPARAM(options.copy_result), 0);
+  show_choices(dialog, kCopyChoice, kCopyChoices, int(options.copy_result));
+  show_choices(dialog, kLanguageChoice, kLanguageChoices, int(options.recognition.language));
+  CheckDlgButton(dialog, kParagraphSwitch,
+                 options.recognition.paragraphs ? BST_CHECKED : BST_UNCHECKED);
 }
 
 ProgramOptions options_of(HWND dialog) {
   ProgramOptions options = program_options();
   options.keep_in_notification_area = IsDlgButtonChecked(dialog, kKeepSwitch) == BST_CHECKED;
-  LRESULT choice = SendDlgItemMessageW(dialog, kCopyChoice, CB_GETCURSEL, 0, 0);
-  if (choice >= 0 && choice <= LRESULT(CopyResult::Always))
-    options.copy_result = CopyResult(choice);
+  if (int copy = choice_of(dialog, kCopyChoice, int(CopyResult::Always)); copy >= 0)
+    options.copy_result = CopyResult(copy);
+  if (int language = choice_of(dialog, kLanguageChoice, kRecognitionLanguageCount - 1);
+      language >= 0)
+    options.recognition.language = RecognitionLanguage(language);
+  options.recognition.paragraphs = IsDlgButtonChecked(dialog, kParagraphSwitch) == BST_CHECKED;
   return options;
 }
 

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "runtime/automation/automation.h"
 #include "runtime/text/text.h"
@@ -85,15 +87,23 @@ public:
   // 23: a new reference to the engine, empty when there is none.
   AutoObject get_engine() const;
 
+  // Beside the slots: parse and plain get_text in UTF-16, for documents
+  // whose strings code page 936 cannot hold (a line read in German or
+  // Korean). The engine keeps its strings in UTF-16 anyway, so these lose
+  // nothing on the way.
+  bool parse_wide(std::u16string_view json);
+  std::u16string get_wide_text(const Text &path) const;
+
 private:
   struct Unstarted {};
   explicit JsonObject(Unstarted) {}
 
   // Puts a JSON text into this object's engine as the document.
-  bool load(const Text &json);
+  bool load(std::u16string_view json);
   Text resolved(const Text &path) const;
   bool eval_bool(const Text &script) const;
   Text eval_text(const Text &script) const;
+  std::u16string eval_wide_text(const Text &script) const;
   double eval_number(const Text &script) const;
   Text stringified(const Text &expression) const;
   JsonObject independent_copy(const Text &expression) const;

@@ -129,6 +129,10 @@ void JsonObject::init_engine() {
 }
 
 bool JsonObject::parse(const Text &json) {
+  return parse_wide(cp936_to_utf16(json));
+}
+
+bool JsonObject::parse_wide(std::u16string_view json) {
   if (!AutoIsEmpty(engine_) && !engine_as_started_) {
     AutoClear(engine_);
     init_engine();
@@ -138,15 +142,16 @@ bool JsonObject::parse(const Text &json) {
   return load(json);
 }
 
-bool JsonObject::load(const Text &json) {
+bool JsonObject::load(std::u16string_view text) {
   engine_as_started_ = false;
   eval_bool(TextConcat("var ", var_name_, " = null"));
   // The engine gets exactly the characters that were checked: the text is
-  // converted once and handed over as it is. Only a JSON text is evaluated,
-  // and in parentheses, so that a string is a value and never a program.
-  const std::u16string text = cp936_to_utf16(json);
+  // handed over as it is. Only a JSON text is evaluated, and in parentheses,
+  // so that a string is a value and never a program.
   if (json_text_is_valid(text)) {
-    const std::u16string script = u"var " + cp936_to_utf16(var_name_) + u" = (" + text + u")";
+    std::u16string script = u"var " + cp936_to_utf16(var_name_) + u" = (";
+    script.append(text);
+    script += u")";
     AutoCallBool(engine_, "AddCode", {script});
   }
   return eval_bool(TextConcat(var_name_, " != null"));
@@ -167,6 +172,11 @@ bool JsonObject::eval_bool(const Text &script) const {
 Text JsonObject::eval_text(const Text &script) const {
   engine_as_started_ = false;
   return AutoCallText(engine_, "Eval", {script});
+}
+
+std::u16string JsonObject::eval_wide_text(const Text &script) const {
+  engine_as_started_ = false;
+  return AutoCallWideText(engine_, "Eval", {script});
 }
 
 double JsonObject::eval_number(const Text &script) const {

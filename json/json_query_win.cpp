@@ -2,6 +2,8 @@
 // The script texts are what the engine receives.
 #include "json/json_object.h"
 
+#include "runtime/text/codepage.h"
+
 namespace {
 
 // Every text read out of the engine turns the stand-in character for a
@@ -62,6 +64,10 @@ Text JsonObject::get_text(const Text &path, bool as_json) const {
   return eval_text(TextConcat(expression, ".toString()", restore_backslashes));
 }
 
+std::u16string JsonObject::get_wide_text(const Text &path) const {
+  return eval_wide_text(TextConcat(resolved(path), ".toString()", restore_backslashes));
+}
+
 std::int32_t JsonObject::member_names(TextArray &names, const Text &path) const {
   const Text joined = eval_text(TextConcat("get__name_All(", resolved(path), ")"));
   names = TextSplit(joined, Text("\r\n"));
@@ -86,7 +92,7 @@ JsonObject JsonObject::independent_copy(const Text &expression) const {
   fresh.var_name_ = "da";
   fresh.init_engine();
   if (!AutoIsEmpty(fresh.engine_))
-    fresh.load(json);
+    fresh.load(cp936_to_utf16(json));
   return fresh;
 }
 

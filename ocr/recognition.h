@@ -3,6 +3,7 @@
 // switches choose, and every recognised line appended to the result box.
 #pragma once
 
+#include "ocr/ocr_protocol.h"
 #include "runtime/window/window.h"
 
 // The main window's controls the sequence reads and writes.
@@ -18,7 +19,10 @@ struct RecognitionControls {
 // answer, or answers with an error, the run stops there and the user is told
 // in a message box owned by the main window; the result box is left as it
 // was. A picture in which the service found no lines is no failure.
-void run_recognition(const RecognitionControls &controls);
+// The options add their fields to the request (none at their defaults);
+// with paragraphs asked for, each paragraph the answer groups is appended as
+// one line.
+void run_recognition(const RecognitionControls &controls, const RecognitionOptions &options = {});
 
 // A count read from an answer that is larger than this is taken as this:
 // one screen holds nowhere near so many lines, and a broken or hostile

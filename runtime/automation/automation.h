@@ -89,6 +89,9 @@ bool AutoCreate(AutoObject &object, const Text &prog_id);
 bool AutoSetProperty(const AutoObject &object, const Text &name, const AutoArg &value);
 // Method calls; the result converted to text, a number or a flag.
 Text AutoCallText(const AutoObject &object, const Text &method, AutoArgs args = {});
+// The text result as the object gives it, in UTF-16: nothing is lost to
+// code page 936. It ends at a zero character as AutoCallText's does.
+std::u16string AutoCallWideText(const AutoObject &object, const Text &method, AutoArgs args = {});
 double AutoCallNumber(const AutoObject &object, const Text &method, AutoArgs args = {});
 bool AutoCallBool(const AutoObject &object, const Text &method, AutoArgs args = {});
 // The destination refers to the source's object with one more reference; what

@@ -305,7 +305,7 @@ bool AutoSetProperty(const AutoObject &object, const Text &name, const AutoArg &
   return AutoLastError() == 0;
 }
 
-Text AutoCallText(const AutoObject &object, const Text &method, AutoArgs args) {
+std::u16string AutoCallWideText(const AutoObject &object, const Text &method, AutoArgs args) {
   ScopedVariant converted;
   if (FAILED(call_and_convert(object, method, args, VT_BSTR, converted)))
     return {};
@@ -313,8 +313,11 @@ Text AutoCallText(const AutoObject &object, const Text &method, AutoArgs args) {
   std::u16string_view wide(reinterpret_cast<const char16_t *>(text), text ? SysStringLen(text) : 0);
   // Text ends at a zero character, as the engine's string would if it were
   // handed on as a C string.
-  wide = wide.substr(0, wide.find(u'\0'));
-  return utf16_to_cp936(wide);
+  return std::u16string(wide.substr(0, wide.find(u'\0')));
+}
+
+Text AutoCallText(const AutoObject &object, const Text &method, AutoArgs args) {
+  return utf16_to_cp936(AutoCallWideText(object, method, args));
 }
 
 double AutoCallNumber(const AutoObject &object, const Text &method, AutoArgs args) {

@@ -210,6 +210,8 @@ void EditAppendList(Widget edit, std::initializer_list<std::string_view> texts);
 template <class... Texts> void EditAppend(Widget edit, const Texts &...texts) {
   EditAppendList(edit, {std::string_view(texts)...});
 }
+// EditAppend of UTF-16 text, for text that code page 936 cannot hold.
+void EditAppendWide(Widget edit, std::u16string_view text);
 
 // Tells the user of a failure: a message box with the text, the caption, an
 // error sign and an OK button, owned by the window of `owner` (which stays

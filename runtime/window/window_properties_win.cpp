@@ -199,15 +199,25 @@ void Widget::set_content(const Text &value) const {
   SetWindowTextW(widget_hwnd(*this), to_wide(value).c_str());
 }
 
+namespace {
+
+void append_to_edit(HWND hwnd, const wchar_t *text) {
+  LPARAM end = GetWindowTextLengthW(hwnd);
+  SendMessageW(hwnd, EM_SETSEL, WPARAM(end), end);
+  SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
+  SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text));
+}
+
+} // namespace
+
 void EditAppendList(Widget edit, std::initializer_list<std::string_view> texts) {
   HWND hwnd = widget_hwnd(edit);
-  for (std::string_view text : texts) {
-    LPARAM end = GetWindowTextLengthW(hwnd);
-    SendMessageW(hwnd, EM_SETSEL, WPARAM(end), end);
-    SendMessageW(hwnd, EM_SCROLLCARET, 0, 0);
-    std::wstring wide = to_wide(text);
-    SendMessageW(hwnd, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide.c_str()));
-  }
+  for (std::string_view text : texts)
+    append_to_edit(hwnd, to_wide(text).c_str());
+}
+
+void EditAppendWide(Widget edit, std::u16string_view text) {
+  append_to_edit(widget_hwnd(edit), std::wstring(text.begin(), text.end()).c_str());
 }
 
 int ScreenWidth() {

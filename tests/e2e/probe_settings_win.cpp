@@ -11,6 +11,10 @@
 //                           field itself would (HKM_SETHOTKEY)
 //   settings-status         ok HEX: the line that says what happened (UTF-8)
 //   settings-switch 0|1     turns the hotkey's switch off or on
+//   settings-language HEX   chooses the language listed with this name (UTF-8)
+//   settings-paragraphs 0|1 turns "合并为段落" off or on
+//   settings-recognition    ok HEX 0|1: the language shown (its name, UTF-8)
+//                           and whether "合并为段落" is on
 //   settings-ok             presses 确定 (answers at once)
 //   settings-cancel         presses 取消 (answers at once)
 //   remove-settings         deletes %APPDATA%\Lumiscribe\settings.ini
@@ -34,6 +38,8 @@ namespace {
 constexpr int kHotkeyField = 101;
 constexpr int kOnSwitch = 102;
 constexpr int kStatusLine = 103;
+constexpr int kLanguageChoice = 106;
+constexpr int kParagraphSwitch = 107;
 
 std::string hex(const std::string &bytes) {
   static const char digits[] = "0123456789abcdef";
@@ -52,6 +58,13 @@ std::string utf8(const std::wstring &text) {
   WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), narrow.data(), size, nullptr,
                       nullptr);
   return narrow;
+}
+
+std::wstring wide(const std::string &text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+  std::wstring out(std::size_t(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+  return out;
 }
 
 HWND settings_window() {
@@ -165,6 +178,24 @@ void settings_window_command(const std::string &command, std::istringstream &arg
     arguments >> on;
     SendDlgItemMessageW(dialog, kOnSwitch, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
     probe_reply("ok");
+  } else if (command == "settings-language") {
+    std::string name;
+    arguments >> name;
+    LRESULT at = SendDlgItemMessageW(dialog, kLanguageChoice, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                     LPARAM(wide(from_hex(name)).c_str()));
+    if (at != CB_ERR)
+      SendDlgItemMessageW(dialog, kLanguageChoice, CB_SETCURSEL, WPARAM(at), 0);
+    probe_reply(at != CB_ERR ? "ok" : "error no such language");
+  } else if (command == "settings-paragraphs") {
+    int on = 0;
+    arguments >> on;
+    CheckDlgButton(dialog, kParagraphSwitch, on ? BST_CHECKED : BST_UNCHECKED);
+    probe_reply("ok");
+  } else if (command == "settings-recognition") {
+    wchar_t name[64] = {};
+    GetDlgItemTextW(dialog, kLanguageChoice, name, 64);
+    bool on = IsDlgButtonChecked(dialog, kParagraphSwitch) == BST_CHECKED;
+    probe_reply("ok " + hex(utf8(name)) + (on ? " 1" : " 0"));
   } else if (command == "settings-ok" || command == "settings-cancel") {
     WORD button = command == "settings-ok" ? IDOK : IDCANCEL;
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),

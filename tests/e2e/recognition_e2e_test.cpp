@@ -94,6 +94,8 @@ TEST_F(E2eTest, ResultBoxShowsWhatTheAnswerHolds) {
        "截图识字，免费好用\r\n第二行：中文\r\n"},
       {"percent signs stay", words_answer({"50% off", "%41%42 100%"}),
        "50% off\r\n%41%42 100%\r\n"},
+      {"text code page 936 cannot hold", words_answer({"Größe ändern", "한국어 인식", "Русский 😀"}),
+       "Größe ändern\r\n한국어 인식\r\nРусский 😀\r\n"},
       {"a count that is not a number", words_answer_with_count("\"2\"", {"a", "b", "c"}),
        "a\r\nb\r\n"},
   };

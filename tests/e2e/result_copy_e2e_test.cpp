@@ -59,9 +59,10 @@ TEST_F(ResultCopyTest, EveryRecognitionCopiesWhenTheSettingsSaySo) {
   LumiscribeSession again;
   again.put_picture(sample);
   ASSERT_TRUE(again.start());
-  service->answer_recognition({200, words_answer({"by the button"})});
+  // Text of any language, as it came.
+  service->answer_recognition({200, words_answer({"by the button", "Größe 한국어"})});
   ASSERT_TRUE(again.press(kRecogniseButton));
-  EXPECT_EQ(clipboard_text(again), "by the button");
+  EXPECT_EQ(clipboard_text(again), "by the button\r\nGröße 한국어");
 }
 
 TEST_F(ResultCopyTest, InTheNotificationAreaABalloonSaysTheCaptureIsDone) {

@@ -145,6 +145,61 @@ TEST_F(E2eTest, DISABLED_FirstPressAfterStart) {
   std::printf("  the press after it                      %8.1f ms\n", median(second));
 }
 
+// What each choice of the settings' recognition options costs a press
+// against the defaults, for an 800x200 capture and thirty lines: a language
+// adds a field to the request; 合并为段落 adds paragraph=true and, with
+// the answer's thirty lines in ten paragraphs, a read of the answer for each
+// paragraph and the joining.
+TEST_F(E2eTest, DISABLED_PressWithEachRecognitionOption) {
+  auto lines = thirty_lines();
+  std::string paragraphs;
+  for (int p = 0; p < 10; ++p)
+    paragraphs += (p ? "," : "") + std::string("{\"words_result_idx\":[") + std::to_string(3 * p) +
+                  "," + std::to_string(3 * p + 1) + "," + std::to_string(3 * p + 2) + "]}";
+  std::string answer = words_answer(lines);
+  answer.pop_back();
+  answer += ",\"paragraphs_result_num\":10,\"paragraphs_result\":[" + paragraphs + "]}";
+  service->answer_recognition({200, answer});
+  session.command("close");
+  ASSERT_TRUE(session.wait_for_exit(30000));
+  struct Option {
+    const char *what;
+    const char *settings;
+  } options[] = {
+      {"defaults", ""},
+      {"한국어 (language_type=KOR)", "[recognition]\r\nlanguage=KOR\r\n"},
+      {"自动检测 (language_type=auto_detect)", "[recognition]\r\nlanguage=auto_detect\r\n"},
+      {"合并为段落 (10 paragraphs of 3 lines)", "[recognition]\r\nparagraphs=1\r\n"},
+  };
+  std::printf("press to last line, 800x200 capture, 30 lines, median of 7 presses:\n");
+  for (const auto &option : options) {
+    ASSERT_EQ(session.command(*option.settings ? "write-settings " + hex(option.settings)
+                                               : std::string("remove-settings")),
+              "ok");
+    LumiscribeSession fresh;
+    fresh.put_picture(capture_bmp(noisy_capture(800, 200)));
+    ASSERT_TRUE(fresh.start());
+    std::vector<double> total, after_answer;
+    for (int run = 0; run < 7; ++run) {
+      ASSERT_TRUE(fresh.press(kClearButton));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      service->forget_requests();
+      Clock::time_point pressed = Clock::now();
+      ASSERT_TRUE(fresh.press(kRecogniseButton));
+      Clock::time_point done = Clock::now();
+      auto requests = service->requests();
+      ASSERT_EQ(requests.size(), 2u);
+      total.push_back(ms(done - pressed));
+      after_answer.push_back(ms(done - requests[1].arrived));
+    }
+    std::printf("  %-40s total %7.1f ms, answer sent -> last line %6.1f ms\n", option.what,
+                median(total), median(after_answer));
+    fresh.command("close");
+    fresh.wait_for_exit(30000);
+  }
+  session.command("remove-settings");
+}
+
 // A second probe, to look at the window while the first one waits for the
 // press to end.
 class Observer {

@@ -327,4 +327,29 @@ TEST(JsonCopies, CharactersOutsideCodePage936SurviveACopy) {
       "4:3585:56832");
 }
 
+// A recognised line in German or Korean reaches the result box only if
+// nothing on its way is code page 936, which holds neither.
+TEST(JsonWideText, TextOutsideCodePage936IsParsedAndReadWhole) {
+  struct Case {
+    const char *what;
+    std::u16string json;
+    std::u16string read;
+  } cases[] = {
+      {"German", u"{\"t\":\"Größe ändern, süß\"}", u"Größe ändern, süß"},
+      {"Korean and an escape", u"{\"t\":\"한국어 \\ud55c\"}", u"한국어 한"},
+      {"beyond the basic plane", u"{\"t\":\"\U0001F600x\"}", u"\U0001F600x"},
+      {"Chinese", u"{\"t\":\"截图识字\"}", u"截图识字"},
+      {"a backslash", u"{\"t\":\"a\\\\b\"}", u"a\\b"},
+  };
+  JsonObject document;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(document.parse_wide(c.json));
+    EXPECT_EQ(document.get_wide_text("t"), c.read);
+  }
+  // The same gate as parse: anything but JSON is neither run nor loaded.
+  EXPECT_FALSE(document.parse_wide(u"{t:'x'}"));
+  EXPECT_EQ(document.get_wide_text("t"), u"");
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 const Text kHost = LUMISCRIBE_API_HOST;
@@ -29,6 +31,46 @@ TEST(OcrProtocol, PictureIsBase64ThenPercentEncoded) {
   EXPECT_EQ(recognition_body(Bytes{0xFB, 0xFF}), "image=%2B/8=");
   EXPECT_EQ(recognition_body(Bytes{'M', 'a', 'n'}), "image=TWFu");
   EXPECT_EQ(recognition_body(Bytes{}), "image=");
+}
+
+TEST(OcrProtocol, OptionsAddTheirFieldsAfterThePictureAndNothingAtTheirDefaults) {
+  using Language = RecognitionLanguage;
+  struct Case {
+    RecognitionMode mode;
+    RecognitionOptions options;
+    const char *fields;
+  } cases[] = {
+      {RecognitionMode::One, {}, ""},
+      {RecognitionMode::Two, {}, ""},
+      {RecognitionMode::One, {Language::German, false}, "&language_type=GER"},
+      {RecognitionMode::Two, {Language::Korean, false}, "&language_type=KOR"},
+      {RecognitionMode::One, {Language::English, false}, "&language_type=ENG"},
+      {RecognitionMode::Two, {Language::Russian, false}, "&language_type=RUS"},
+      // Each endpoint's own way to ask for the language to be told.
+      {RecognitionMode::One, {Language::Detect, false}, "&language_type=auto_detect"},
+      {RecognitionMode::Two, {Language::Detect, false}, "&detect_language=true"},
+      {RecognitionMode::One, {Language::ChineseEnglish, true}, "&paragraph=true"},
+      {RecognitionMode::Two, {Language::Detect, true}, "&detect_language=true&paragraph=true"},
+      {RecognitionMode::One, {Language::Japanese, true}, "&language_type=JAP&paragraph=true"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fields);
+    EXPECT_EQ(recognition_body(Bytes{0xFB, 0xFF}, c.mode, c.options),
+              Text("image=%2B/8=") + c.fields);
+  }
+}
+
+TEST(OcrProtocol, EveryLanguageHasTheServicesNameAndIsFoundByIt) {
+  const char *names[] = {"CHN_ENG", "ENG", "JAP", "KOR", "FRE",        "SPA",
+                         "POR",     "GER", "ITA", "RUS", "auto_detect"};
+  ASSERT_EQ(std::size(names), std::size_t(kRecognitionLanguageCount));
+  for (int i = 0; i < kRecognitionLanguageCount; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_STREQ(language_type_value(RecognitionLanguage(i)), names[i]);
+    EXPECT_EQ(language_of_value(names[i]), RecognitionLanguage(i));
+  }
+  for (const char *other : {"", "ger", "GER ", "DEU", "auto"})
+    EXPECT_EQ(language_of_value(other), std::nullopt) << other;
 }
 
 TEST(OcrProtocol, WordsPathsCountFromZeroInPlainDigits) {
