@@ -106,9 +106,12 @@ def token(port):
     return json.loads(answer.split(b"\r\n\r\n", 1)[1])["access_token"]
 
 
-def recognition(access, picture):
+def recognition(access, picture, language=None):
     import base64
-    body = urllib.parse.urlencode({"image": base64.b64encode(picture)}).encode()
+    fields = {"image": base64.b64encode(picture)}
+    if language:
+        fields["language_type"] = language
+    body = urllib.parse.urlencode(fields).encode()
     return post(f"{RECOGNITION_PATH}?access_token={access}", body)
 
 
@@ -258,6 +261,21 @@ def dot_grid(width, height, colour="rgba"):
     return png(width, height, row_key, make_row, colour)
 
 
+def speckle(width, height, density=0.05):
+    """Three-pixel squares strewn at random, as a scan's noise: Tesseract's
+    page layout analysis joins them into rows of thousands of pieces."""
+    import random
+    randomness = random.Random(1)
+
+    def make_row(band):
+        row = bytearray(b"\xff" * width)
+        for _ in range(int(width * density)):
+            x = randomness.randrange(width - 3)
+            row[x:x + 3] = b"\0\0\0"
+        return row
+    return png(width, height, lambda y: y // 3, make_row, "bits")
+
+
 def text_bars(width, height):
     """Lines of word-like bars: 18 px high, 32 px apart, of varied widths."""
     def row_key(y):
@@ -321,10 +339,10 @@ def normal_picture():
         return file.read()
 
 
-def picture_case(program, port, name, picture, extra=()):
+def picture_case(program, port, name, picture, extra=(), language=None):
     with Server(program, port, extra) as server:
         access = token(port)
-        request = recognition(access, picture)
+        request = recognition(access, picture, language)
         idle = server.peak()
         answer, seconds = exchange(port, request)
         peak, resident = server.peak(), server.resident()
@@ -363,14 +381,21 @@ PICTURE_CASES = [
     # Wider than the learned engine reads: Tesseract reads each row of dots
     # as one line, in one call that no time limit can stop.
     ("2048x16 1-bit dot grid (Tesseract)", lambda: dot_grid(2048, 16, "bits"), ()),
+    # English is read by Tesseract alone, and a page the line finder is not
+    # sure of goes through its page layout analysis, which nothing stops:
+    # the job leaves it behind at its limit.
+    ("2048x2048 1-bit speckle, English (Tesseract's page layout), --time-limit 10",
+     lambda: speckle(2048, 2048), ("--time-limit", "10"), "ENG"),
+    ("4096x4096 1-bit speckle, English (Tesseract's page layout), --time-limit 10",
+     lambda: speckle(4096, 4096), ("--time-limit", "10"), "ENG"),
 ]
 
 
 def run_pictures(program, port, names=None):
     print("pictures, each on a fresh server with one worker (accurate_basic, CHN_ENG):")
-    for name, make, extra in PICTURE_CASES:
+    for name, make, extra, *language in PICTURE_CASES:
         if names is None or name in names:
-            picture_case(program, port, name, make(), extra)
+            picture_case(program, port, name, make(), extra, *language)
 
 
 # -- slow connections --------------------------------------------------------

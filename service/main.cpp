@@ -1,5 +1,7 @@
 // lumiscribe-ocr-server: the OCR service protocol on a local recogniser, so
 // that Lumiscribe works with no cloud account and no internet.
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "service/platform/environment.h"
 #include "service/platform/stop_signal.h"
 #include "service/platform/whole_file.h"
+#include "service/recognition/left_behind.h"
 #include "service/recognition/tesseract_engine.h"
 #include "service/server_program.h"
 
@@ -77,6 +80,14 @@ int main(int argc, char **argv) {
   block_stop_signals();
   limit_engine_threads();
   quiet_image_library();
-  return server_program(std::vector<std::string>(argv + 1, argv + argc), built_in_defaults(),
-                        LUMISCRIBE_VERSION, tesseract_engines);
+  int status = server_program(std::vector<std::string>(argv + 1, argv + argc),
+                              built_in_defaults(), LUMISCRIBE_VERSION, tesseract_engines);
+  // A page reading left behind at its deadline still reads with the models
+  // and the library's own state: the process ends without tearing them down
+  // under it.
+  if (work_left_behind()) {
+    std::fflush(nullptr);
+    std::_Exit(status);
+  }
+  return status;
 }

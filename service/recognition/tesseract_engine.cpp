@@ -21,6 +21,7 @@
 #include "service/recognition/characters.h"
 #include "service/recognition/job_deadline.h"
 #include "service/recognition/learned_symbols.h"
+#include "service/recognition/left_behind.h"
 #include "service/recognition/line_characters.h"
 #include "service/recognition/line_mend.h"
 #include "service/recognition/reading_merge.h"
@@ -119,10 +120,26 @@ GreyImage line_image(const GreyImage &image, const RecognizedLine &line) {
 
 // Recognises the picture set, stopping early once the job's time is up
 // (the caller then checks the deadline); false when the engine failed.
+// Tesseract heeds the deadline between words only, and its layout analysis
+// not at all: a cut of noise holds it for minutes (rows of thousands of
+// specks). So it runs on a thread the job leaves behind at its deadline,
+// keeping the job's models; the picture was copied in by SetImage.
 bool recognize_in_time(tesseract::TessBaseAPI &api) {
-  tesseract::ETEXT_DESC monitor;
-  monitor.cancel = [](void *, int) { return job_deadline_passed(); };
-  return api.Recognize(&monitor) == 0;
+  auto status = std::make_shared<int>(-1);
+  auto recognize = [model = &api, status] {
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void *, int) { return job_deadline_passed(); };
+    *status = model->Recognize(&monitor);
+  };
+  auto on_own_thread = [recognize] {
+    // OpenMP's limits are kept per thread: one thread here too.
+    omp_set_max_active_levels(0);
+    omp_set_num_threads(1);
+    recognize();
+  };
+  if (!run_unless_left_behind(on_own_thread, job_models_kept))
+    recognize();
+  return *status == 0;
 }
 
 // The Chinese model runs words of Latin text together and mixes up letter
@@ -740,11 +757,23 @@ Language TesseractEngine::detect_language(const GreyImage &image, bool accurate,
 }
 
 RecognitionOutcome TesseractEngine::recognize(const RecognitionJob &job) {
-  TesseractModelPool::Lease lease = pool_->acquire();
-  models_ = &*lease;
-  RecognitionOutcome outcome = recognize_with_models(job);
-  models_ = nullptr;
-  return outcome;
+  // Held where a reading left behind at the deadline can keep them: the
+  // pool is named before the lease, so the lease ends first.
+  struct Kept {
+    std::shared_ptr<TesseractModelPool> pool;
+    TesseractModelPool::Lease lease;
+  };
+  auto kept = std::make_shared<Kept>(Kept{pool_, pool_->acquire()});
+  models_ = &*kept->lease;
+  job_models_kept = std::move(kept);
+  struct Forget {
+    TesseractModels *&models;
+    ~Forget() {
+      models = nullptr;
+      job_models_kept.reset();
+    }
+  } forget{models_};
+  return recognize_with_models(job);
 }
 
 RecognitionOutcome TesseractEngine::recognize_with_models(const RecognitionJob &job) {

@@ -240,8 +240,9 @@ TEST(ProgramTest, SecretFilesMustBeTheServersOwn) {
     else
       std::ofstream(file) << c.contents;
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
-    if (c.strangers)
+    if (c.strangers) {
       ASSERT_EQ(::chown(file.c_str(), stranger, stranger), 0);
+    }
     CommandRun run = run_program(std::string("--plain-http --listen 127.0.0.1:0 --state-dir ") +
                                  (dir / "state").string() + " " + c.option + " " + file.string());
     EXPECT_EQ(run.exit_code, 1);

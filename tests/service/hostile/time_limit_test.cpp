@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include <leptonica/allheaders.h>
@@ -13,6 +15,7 @@
 #include "service/front/worker_pool.h"
 #include "service/learned/learned_reader.h"
 #include "service/picture/image_decode.h"
+#include "service/recognition/left_behind.h"
 #include "service/recognition/tesseract_engine.h"
 #include "tests/service/support/fake_engines.h"
 #include "tests/service/support/grey_bmp.h"
@@ -121,6 +124,45 @@ TEST(TimeLimitTest, ClientsAreAnsweredAtTheirDeadlineWhileAnEngineIsStuck) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->error, ErrorCode::none);
   EXPECT_EQ(started, 2) << "the jobs whose time was up never started";
+}
+
+// A step no deadline can stop from outside (Tesseract's page layout
+// analysis) runs on a thread the job leaves behind at its deadline; only one
+// is left behind at a time, and it keeps what it reads with until it ends.
+TEST(TimeLimitTest, WorkThatCannotBeStoppedIsLeftBehindAtTheDeadline) {
+  struct RestoreDeadline {
+    ~RestoreDeadline() { job_deadline = JobClock::time_point::max(); }
+  } restore;
+  job_deadline = JobClock::now() + std::chrono::seconds(60);
+  JobClock::time_point seen{};
+  EXPECT_TRUE(run_unless_left_behind([&seen] { seen = job_deadline; }, nullptr));
+  EXPECT_EQ(seen, job_deadline) << "the work keeps its job's deadline";
+  EXPECT_THROW(run_unless_left_behind([] { throw std::runtime_error("failed"); }, nullptr),
+               std::runtime_error);
+
+  std::atomic<bool> released{false};
+  auto models = std::make_shared<int>(0);
+  std::weak_ptr<int> models_alive = models;
+  job_deadline = JobClock::now() + std::chrono::milliseconds(100);
+  auto stuck = [&released] {
+    while (!released)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  EXPECT_THROW(run_unless_left_behind(stuck, std::move(models)), RecognitionTimedOut);
+  EXPECT_TRUE(work_left_behind());
+  EXPECT_FALSE(models_alive.expired()) << "the work still reads with them";
+  bool ran = false;
+  job_deadline = JobClock::now() + std::chrono::seconds(60);
+  EXPECT_FALSE(run_unless_left_behind([&ran] { ran = true; }, nullptr));
+  EXPECT_FALSE(ran) << "a second work is not left behind beside the first";
+
+  released = true;
+  for (int waited = 0; work_left_behind() && waited < 60000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(work_left_behind());
+  EXPECT_TRUE(models_alive.expired()) << "given back once the work ended";
+  EXPECT_TRUE(run_unless_left_behind([&ran] { ran = true; }, nullptr));
+  EXPECT_TRUE(ran);
 }
 
 // A grid of three-pixel dots, which the engine takes for thousands of
