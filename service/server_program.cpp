@@ -16,6 +16,7 @@
 #include "service/platform/state_files.h"
 #include "service/platform/stop_signal.h"
 #include "service/platform/whole_file.h"
+#include "service/readers/registered_readers.h"
 
 namespace ocr_service {
 namespace {
@@ -180,11 +181,11 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
   TokenIssuer tokens(system_clock_seconds, kTokenLifetimeSeconds, std::move(key.bytes));
   std::unique_ptr<WorkerPool> pool;
   try {
-    pool = std::make_unique<WorkerPool>(workers, queue, make_engine);
+    pool = std::make_unique<WorkerPool>(workers, queue, registered_readers(make_engine));
   } catch (const std::exception &error) {
     return fail(error.what());
   }
-  OcrService service({options.client_id, secret}, tokens, *pool);
+  OcrService service({options.client_id, secret}, tokens, *pool, pool.get());
   service.set_job_time_limit(std::chrono::seconds(options.job_time_limit));
   service.set_busy_status(options.busy_status);
   std::string error;
