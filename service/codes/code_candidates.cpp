@@ -6,28 +6,51 @@
 namespace ocr_service {
 namespace {
 
-constexpr int kCell = 4;           // pixels a side of a cell of the contrast map
 constexpr int kContrast = 64;      // a cell's darkest to lightest that counts as busy
 constexpr int kLeastSide = 16;     // pixels: a 10x10 Data Matrix at 2 px a module, say
 constexpr double kLeastFill = 0.6; // busy cells in the block's box
+// A code's modules are about as often dark as light; a line of text is
+// mostly ground, with thin strokes.
+constexpr double kLeastMinority = 0.3;
 
-// Cells whose pixels span a wide contrast; true at [row * columns + column].
-std::vector<std::uint8_t> busy_cells(const GreyImage &picture, int columns, int rows) {
-  std::vector<std::uint8_t> busy(static_cast<std::size_t>(columns) * rows, 0);
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      int low = 255, high = 0;
-      for (int y = row * kCell; y < std::min(picture.height, (row + 1) * kCell); ++y) {
-        for (int x = column * kCell; x < std::min(picture.width, (column + 1) * kCell); ++x) {
-          int value = picture.at(x, y);
-          low = std::min(low, value);
-          high = std::max(high, value);
-        }
-      }
-      busy[static_cast<std::size_t>(row) * columns + column] = high - low >= kContrast;
+// The contrast map of one scale: cells of `cell` pixels, each busy when the
+// pixels around it, half a cell beyond it each way, span a wide contrast, so
+// that a cell inside one module of a code is busy as its neighbours are.
+struct ContrastMap {
+  int cell, columns, rows;
+  std::vector<std::uint8_t> busy; // [row * columns + column]
+};
+
+ContrastMap contrast_map(const GreyImage &picture, int cell) {
+  int half = cell / 2;
+  int sub_columns = (picture.width + half - 1) / half,
+      sub_rows = (picture.height + half - 1) / half;
+  std::vector<std::uint8_t> low(static_cast<std::size_t>(sub_columns) * sub_rows, 255);
+  std::vector<std::uint8_t> high(low.size(), 0);
+  for (int y = 0; y < picture.height; ++y) {
+    std::size_t row = static_cast<std::size_t>(y / half) * sub_columns;
+    for (int x = 0; x < picture.width; ++x) {
+      std::uint8_t value = picture.at(x, y);
+      low[row + x / half] = std::min(low[row + x / half], value);
+      high[row + x / half] = std::max(high[row + x / half], value);
     }
   }
-  return busy;
+  ContrastMap map{cell, (picture.width + cell - 1) / cell, (picture.height + cell - 1) / cell, {}};
+  map.busy.assign(static_cast<std::size_t>(map.columns) * map.rows, 0);
+  for (int row = 0; row < map.rows; ++row) {
+    for (int column = 0; column < map.columns; ++column) {
+      int least = 255, most = 0;
+      for (int sy = std::max(0, 2 * row - 1); sy < std::min(sub_rows, 2 * row + 3); ++sy) {
+        for (int sx = std::max(0, 2 * column - 1); sx < std::min(sub_columns, 2 * column + 3);
+             ++sx) {
+          least = std::min<int>(least, low[static_cast<std::size_t>(sy) * sub_columns + sx]);
+          most = std::max<int>(most, high[static_cast<std::size_t>(sy) * sub_columns + sx]);
+        }
+      }
+      map.busy[static_cast<std::size_t>(row) * map.columns + column] = most - least >= kContrast;
+    }
+  }
+  return map;
 }
 
 struct Block {
@@ -36,7 +59,9 @@ struct Block {
 };
 
 // The 8-connected block of busy cells from (column, row), cleared as found.
-Block take_block(std::vector<std::uint8_t> &busy, int columns, int rows, int column, int row) {
+Block take_block(ContrastMap &map, int column, int row) {
+  std::vector<std::uint8_t> &busy = map.busy;
+  int columns = map.columns, rows = map.rows;
   Block block{column, row, column + 1, row + 1, 0};
   std::vector<int> pending{row * columns + column};
   busy[pending.back()] = 0;
@@ -62,43 +87,123 @@ Block take_block(std::vector<std::uint8_t> &busy, int columns, int rows, int col
   return block;
 }
 
-bool looks_square(const Block &block) {
+bool looks_square(const Block &block, int cell) {
   int width = block.right - block.left, height = block.bottom - block.top;
-  if (width * kCell < kLeastSide || height * kCell < kLeastSide)
+  if (width * cell < kLeastSide || height * cell < kLeastSide)
     return false;
   if (width > 2 * height || height > 2 * width)
     return false;
   return block.cells >= kLeastFill * width * height;
 }
 
+// The share of the block's pixels on the side of its mid grey that fewer of
+// them are on.
+double minority_share(const GreyImage &picture, const CodeBox &box) {
+  int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
+  int low = 255, high = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      low = std::min<int>(low, picture.at(x, y));
+      high = std::max<int>(high, picture.at(x, y));
+    }
+  }
+  long dark = 0, all = static_cast<long>(right - left) * (bottom - top);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x)
+      dark += picture.at(x, y) * 2 < low + high;
+  }
+  return all ? static_cast<double>(std::min(dark, all - dark)) / all : 0;
+}
+
+bool busy_at(const ContrastMap &map, int column, int row) {
+  return map.busy[static_cast<std::size_t>(row) * map.columns + column];
+}
+
+// Runs of at least `least` lines (columns when `across`, else rows) of the
+// cells between `from` and `to` on the other axis that are mostly busy.
+std::vector<std::pair<int, int>> dense_runs(const ContrastMap &map, const Block &block, bool across,
+                                            int least) {
+  std::vector<std::pair<int, int>> runs;
+  int first = across ? block.left : block.top, last = across ? block.right : block.bottom;
+  int from = across ? block.top : block.left, to = across ? block.bottom : block.right;
+  int start = -1;
+  for (int line = first; line <= last; ++line) {
+    int busy = 0;
+    for (int cell = from; line < last && cell < to; ++cell)
+      busy += across ? busy_at(map, line, cell) : busy_at(map, cell, line);
+    bool dense = line < last && busy * 2 >= to - from;
+    if (dense && start < 0)
+      start = line;
+    if (!dense && start >= 0) {
+      if (line - start >= least)
+        runs.push_back({start, line});
+      start = -1;
+    }
+  }
+  return runs;
+}
+
+// The square parts of a block: a code with text or a card's edge beside it
+// is one block of busy cells, but its columns, then its rows, are the dense
+// ones.
+void add_square_parts(const GreyImage &picture, const ContrastMap &map, const Block &block,
+                      std::vector<CodeBox> &places) {
+  int cell = map.cell, least = (kLeastSide + cell - 1) / cell;
+  for (auto [left, right] : dense_runs(map, block, true, least)) {
+    Block columns{left, block.top, right, block.bottom, 0};
+    for (auto [top, bottom] : dense_runs(map, columns, false, least)) {
+      Block part{left, top, right, bottom, 0};
+      for (int row = top; row < bottom; ++row) {
+        for (int column = left; column < right; ++column)
+          part.cells += busy_at(map, column, row);
+      }
+      CodeBox box{left * cell, top * cell, std::min(picture.width, right * cell),
+                  std::min(picture.height, bottom * cell)};
+      if (looks_square(part, cell) && minority_share(picture, box) >= kLeastMinority)
+        places.push_back(box);
+    }
+  }
+}
+
+// Square blocks of one scale's map, in pixels.
+void add_places(const GreyImage &picture, int cell, std::vector<CodeBox> &places) {
+  ContrastMap map = contrast_map(picture, cell);
+  ContrastMap unvisited = map;
+  for (int row = 0; row < map.rows; ++row) {
+    for (int column = 0; column < map.columns; ++column) {
+      if (busy_at(unvisited, column, row))
+        add_square_parts(picture, map, take_block(unvisited, column, row), places);
+    }
+  }
+}
+
+bool inside(const CodeBox &inner, const CodeBox &outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
 } // namespace
 
 std::vector<CodeBox> square_code_places(const GreyImage &picture, int most) {
-  int columns = (picture.width + kCell - 1) / kCell, rows = (picture.height + kCell - 1) / kCell;
-  std::vector<std::uint8_t> busy = busy_cells(picture, columns, rows);
-  std::vector<Block> blocks;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      if (!busy[static_cast<std::size_t>(row) * columns + column])
-        continue;
-      Block block = take_block(busy, columns, rows, column, row);
-      if (looks_square(block))
-        blocks.push_back(block);
-    }
-  }
-  std::sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) {
-    return (a.right - a.left) * (a.bottom - a.top) > (b.right - b.left) * (b.bottom - b.top);
-  });
-  if (static_cast<int>(blocks.size()) > most)
-    blocks.resize(most);
+  // Fine cells see codes of small modules apart from the text beside them;
+  // coarse ones see codes of large modules, whose fine cells are flat.
+  std::vector<CodeBox> blocks;
+  add_places(picture, 4, blocks);
+  add_places(picture, 12, blocks);
+  auto area = [](const CodeBox &box) { return (box.right - box.left) * (box.bottom - box.top); };
+  std::sort(blocks.begin(), blocks.end(),
+            [&](const CodeBox &a, const CodeBox &b) { return area(a) > area(b); });
   std::vector<CodeBox> places;
-  for (const Block &block : blocks) {
+  for (const CodeBox &block : blocks) {
     // A quarter of the side each way: the detector wants ground around the code.
-    int margin = std::max(block.right - block.left, block.bottom - block.top) * kCell / 4 + kCell;
-    places.push_back({std::max(0, block.left * kCell - margin),
-                      std::max(0, block.top * kCell - margin),
-                      std::min(picture.width, block.right * kCell + margin),
-                      std::min(picture.height, block.bottom * kCell + margin)});
+    int margin = std::max(block.right - block.left, block.bottom - block.top) / 4 + 4;
+    CodeBox place{std::max(0, block.left - margin), std::max(0, block.top - margin),
+                  std::min(picture.width, block.right + margin),
+                  std::min(picture.height, block.bottom + margin)};
+    bool known = std::any_of(places.begin(), places.end(),
+                             [&](const CodeBox &other) { return inside(place, other); });
+    if (!known && static_cast<int>(places.size()) < most)
+      places.push_back(place);
   }
   return places;
 }

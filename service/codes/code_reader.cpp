@@ -64,13 +64,13 @@ ZXing::DecodeHints hints(ZXing::BarcodeFormats formats) {
   return hints;
 }
 
-// Everything but the square kinds' small codes, which the whole picture's
-// detectors miss: the linear codes and PDF417 scan the picture's rows, and
-// the QR code's finder patterns are found wherever they are.
+// The kinds found by scanning the whole picture's rows: the linear codes
+// and PDF417. The square kinds are looked for in their places alone: their
+// detectors miss small codes of a large picture, and QR's costs most.
 ZXing::BarcodeFormats whole_picture_kinds() {
   ZXing::BarcodeFormats formats;
   for (const auto &kind : kKinds) {
-    if (kind.first != ZXing::BarcodeFormat::DataMatrix && kind.first != ZXing::BarcodeFormat::Aztec)
+    if (!ZXing::BarcodeFormats(kSquareKinds).testFlag(kind.first))
       formats |= kind.first;
   }
   return formats;
