@@ -9,6 +9,9 @@ namespace {
 constexpr int kContrast = 64;      // a cell's darkest to lightest that counts as busy
 constexpr int kLeastSide = 16;     // pixels: a 10x10 Data Matrix at 2 px a module, say
 constexpr double kLeastFill = 0.6; // busy cells in the block's box
+// A PDF417 symbol is up to about four times as long as high; a line of
+// text is longer, or is mostly ground (below).
+constexpr int kMostAspect = 8;
 // A code's modules are about as often dark as light; a line of text is
 // mostly ground, with thin strokes.
 constexpr double kLeastMinority = 0.3;
@@ -91,7 +94,7 @@ bool looks_square(const Block &block, int cell) {
   int width = block.right - block.left, height = block.bottom - block.top;
   if (width * cell < kLeastSide || height * cell < kLeastSide)
     return false;
-  if (width > 2 * height || height > 2 * width)
+  if (width > kMostAspect * height || height > kMostAspect * width)
     return false;
   return block.cells >= kLeastFill * width * height;
 }
@@ -126,17 +129,18 @@ std::vector<std::pair<int, int>> dense_runs(const ContrastMap &map, const Block 
   std::vector<std::pair<int, int>> runs;
   int first = across ? block.left : block.top, last = across ? block.right : block.bottom;
   int from = across ? block.top : block.left, to = across ? block.bottom : block.right;
-  int start = -1;
+  int start = -1, end = -1;
   for (int line = first; line <= last; ++line) {
     int busy = 0;
     for (int cell = from; line < last && cell < to; ++cell)
       busy += across ? busy_at(map, line, cell) : busy_at(map, cell, line);
     bool dense = line < last && busy * 2 >= to - from;
-    if (dense && start < 0)
-      start = line;
-    if (!dense && start >= 0) {
-      if (line - start >= least)
-        runs.push_back({start, line});
+    if (dense) {
+      start = start < 0 ? line : start;
+      end = line + 1;
+    } else if (start >= 0 && (line >= end || line == last)) {
+      if (end - start >= least)
+        runs.push_back({start, end});
       start = -1;
     }
   }
@@ -177,9 +181,17 @@ void add_places(const GreyImage &picture, int cell, std::vector<CodeBox> &places
   }
 }
 
-bool inside(const CodeBox &inner, const CodeBox &outer) {
-  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-         inner.bottom <= outer.bottom;
+// Two places that are nearly one: most of the smaller lies in the larger,
+// and the larger is not much larger. A coarse block of a code and the text
+// beside it is no reason to drop the fine block of the code alone.
+bool same_place(const CodeBox &a, const CodeBox &b) {
+  auto area = [](const CodeBox &box) {
+    return static_cast<long>(box.right - box.left) * (box.bottom - box.top);
+  };
+  long overlap =
+      static_cast<long>(std::max(0, std::min(a.right, b.right) - std::max(a.left, b.left))) *
+      std::max(0, std::min(a.bottom, b.bottom) - std::max(a.top, b.top));
+  return overlap * 10 >= 7 * std::max(area(a), area(b));
 }
 
 } // namespace
@@ -201,7 +213,7 @@ std::vector<CodeBox> square_code_places(const GreyImage &picture, int most) {
                   std::min(picture.width, block.right + margin),
                   std::min(picture.height, block.bottom + margin)};
     bool known = std::any_of(places.begin(), places.end(),
-                             [&](const CodeBox &other) { return inside(place, other); });
+                             [&](const CodeBox &other) { return same_place(place, other); });
     if (!known && static_cast<int>(places.size()) < most)
       places.push_back(place);
   }

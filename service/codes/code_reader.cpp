@@ -45,8 +45,9 @@ const char *kind_name(ZXing::BarcodeFormat format) {
   return nullptr;
 }
 
-constexpr auto kSquareKinds =
-    ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::Aztec;
+// The two-dimensional kinds: looked for in their places alone.
+constexpr auto kSquareKinds = ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::DataMatrix |
+                              ZXing::BarcodeFormat::Aztec | ZXing::BarcodeFormat::PDF417;
 // Places given to the square kinds' detectors one by one, at most: a screen
 // full of icons costs no more than this many small reads.
 constexpr int kMostPlaces = 48;
@@ -64,9 +65,10 @@ ZXing::DecodeHints hints(ZXing::BarcodeFormats formats) {
   return hints;
 }
 
-// The kinds found by scanning the whole picture's rows: the linear codes
-// and PDF417. The square kinds are looked for in their places alone: their
-// detectors miss small codes of a large picture, and QR's costs most.
+// The kinds found by scanning the whole picture's rows: the linear codes.
+// The two-dimensional kinds are looked for in their places alone: the Data
+// Matrix and Aztec detectors miss small codes of a large picture, and the
+// QR and PDF417 detectors cost most of a whole picture's reading.
 ZXing::BarcodeFormats whole_picture_kinds() {
   ZXing::BarcodeFormats formats;
   for (const auto &kind : kKinds) {
