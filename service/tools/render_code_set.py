@@ -59,8 +59,8 @@ def text_for(kind, rng):
         return alnum(rng, 6, 16)
     if kind in ("CODE_39", "CODE_93"):
         return alnum(rng, 4, 10, string.ascii_uppercase + string.digits)
-    if kind == "EAN_13":
-        return with_check(digits(rng, 12))
+    if kind == "EAN_13":  # one that starts with 0 is a UPC-A, and is read as one
+        return with_check(str(rng.randint(1, 9)) + digits(rng, 11))
     if kind == "EAN_8":
         return with_check(digits(rng, 7))
     if kind == "UPC_A":
