@@ -147,24 +147,37 @@ std::vector<std::pair<int, int>> dense_runs(const ContrastMap &map, const Block 
   return runs;
 }
 
+int busy_cells_in(const ContrastMap &map, const Block &block) {
+  int cells = 0;
+  for (int row = block.top; row < block.bottom; ++row) {
+    for (int column = block.left; column < block.right; ++column)
+      cells += busy_at(map, column, row);
+  }
+  return cells;
+}
+
 // The square parts of a block: a code with text or a card's edge beside it
 // is one block of busy cells, but its columns, then its rows, are the dense
-// ones.
-void add_square_parts(const GreyImage &picture, const ContrastMap &map, const Block &block,
+// ones; inside a column of side bar items, its columns again.
+void add_square_parts(const GreyImage &picture, const ContrastMap &map, Block block, int depth,
                       std::vector<CodeBox> &places) {
   int cell = map.cell, least = (kLeastSide + cell - 1) / cell;
+  block.cells = busy_cells_in(map, block);
+  CodeBox box{block.left * cell, block.top * cell, std::min(picture.width, block.right * cell),
+              std::min(picture.height, block.bottom * cell)};
+  if (looks_square(block, cell) && minority_share(picture, box) >= kLeastMinority) {
+    places.push_back(box);
+    return;
+  }
+  if (depth == 0)
+    return;
   for (auto [left, right] : dense_runs(map, block, true, least)) {
     Block columns{left, block.top, right, block.bottom, 0};
     for (auto [top, bottom] : dense_runs(map, columns, false, least)) {
       Block part{left, top, right, bottom, 0};
-      for (int row = top; row < bottom; ++row) {
-        for (int column = left; column < right; ++column)
-          part.cells += busy_at(map, column, row);
-      }
-      CodeBox box{left * cell, top * cell, std::min(picture.width, right * cell),
-                  std::min(picture.height, bottom * cell)};
-      if (looks_square(part, cell) && minority_share(picture, box) >= kLeastMinority)
-        places.push_back(box);
+      if (part.left != block.left || part.right != block.right || part.top != block.top ||
+          part.bottom != block.bottom)
+        add_square_parts(picture, map, part, depth - 1, places);
     }
   }
 }
@@ -176,7 +189,7 @@ void add_places(const GreyImage &picture, int cell, std::vector<CodeBox> &places
   for (int row = 0; row < map.rows; ++row) {
     for (int column = 0; column < map.columns; ++column) {
       if (busy_at(unvisited, column, row))
-        add_square_parts(picture, map, take_block(unvisited, column, row), places);
+        add_square_parts(picture, map, take_block(unvisited, column, row), 3, places);
     }
   }
 }
