@@ -182,9 +182,38 @@ void add_square_parts(const GreyImage &picture, const ContrastMap &map, Block bl
   }
 }
 
+// Rules (a table's lines, a frame's edges) join every code and word near
+// them into one block: a long run of busy cells one or two cells thick is
+// no code, and its cells are cleared.
+void clear_rules(ContrastMap &map) {
+  constexpr int kThickest = 2, kShortest = 20;
+  auto run_length = [&](int column, int row, int dx, int dy) {
+    int length = 0;
+    for (int x = column, y = row;
+         x >= 0 && y >= 0 && x < map.columns && y < map.rows && busy_at(map, x, y);
+         x += dx, y += dy)
+      ++length;
+    return length;
+  };
+  std::vector<std::uint8_t> rule(map.busy.size(), 0);
+  for (int row = 0; row < map.rows; ++row) {
+    for (int column = 0; column < map.columns; ++column) {
+      if (!busy_at(map, column, row))
+        continue;
+      int across = run_length(column, row, 1, 0) + run_length(column, row, -1, 0) - 1;
+      int down = run_length(column, row, 0, 1) + run_length(column, row, 0, -1) - 1;
+      rule[static_cast<std::size_t>(row) * map.columns + column] =
+          (across >= kShortest && down <= kThickest) || (down >= kShortest && across <= kThickest);
+    }
+  }
+  for (std::size_t i = 0; i < rule.size(); ++i)
+    map.busy[i] = map.busy[i] && !rule[i];
+}
+
 // Square blocks of one scale's map, in pixels.
 void add_places(const GreyImage &picture, int cell, std::vector<CodeBox> &places) {
   ContrastMap map = contrast_map(picture, cell);
+  clear_rules(map);
   ContrastMap unvisited = map;
   for (int row = 0; row < map.rows; ++row) {
     for (int column = 0; column < map.columns; ++column) {
