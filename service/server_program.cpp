@@ -8,6 +8,7 @@
 #include "service/access/certificate.h"
 #include "service/access/token_issuer.h"
 #include "service/access/token_key.h"
+#include "service/codes/code_reader.h"
 #include "service/front/http_server.h"
 #include "service/front/ocr_service.h"
 #include "service/front/worker_pool.h"
@@ -214,8 +215,9 @@ int server_program(const std::vector<std::string> &arguments, const ServerOption
     return 0;
   }
   if (options.version) {
-    std::printf("lumiscribe-ocr-server %s\n%s\n", version.c_str(),
-                learned_engine_state(options.learned_dir).c_str());
+    std::printf("lumiscribe-ocr-server %s\n%s\ncode reader: %s\n", version.c_str(),
+                learned_engine_state(options.learned_dir).c_str(),
+                code_reader_present() ? "ZXing-cpp" : "not built in (qrcode answers 216102)");
     return 0;
   }
   if (options.init_state)
