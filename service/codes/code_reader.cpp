@@ -82,14 +82,15 @@ FoundCode found_of(const ZXing::Result &result, const char *kind, int left, int 
   FoundCode code;
   code.kind = kind;
   code.text = result.text();
+  // ZXing's corners lie on the symbol's outer edges, not on its last pixels.
   const auto &corners = result.position();
   code.left = code.right = corners[0].x;
   code.top = code.bottom = corners[0].y;
   for (const auto &corner : corners) {
     code.left = std::min(code.left, corner.x);
-    code.right = std::max(code.right, corner.x + 1);
+    code.right = std::max(code.right, corner.x);
     code.top = std::min(code.top, corner.y);
-    code.bottom = std::max(code.bottom, corner.y + 1);
+    code.bottom = std::max(code.bottom, corner.y);
   }
   code.left += left;
   code.right += left;

@@ -42,7 +42,8 @@ TEST_F(CodeEndpointTest, AnswersEachCodeWithItsKindAndText) {
             "\"text\":[\"" +
                 text + "\"]}]}");
   Reply located = server_->recognize("qrcode", png, "&location=true");
-  EXPECT_NE(located.body.find("\"location\":{\"top\":4,\"left\":4,"), std::string::npos)
+  EXPECT_NE(located.body.find("\"location\":{\"top\":4,\"left\":4,\"width\":25,\"height\":25}"),
+            std::string::npos)
       << located.body;
 }
 
