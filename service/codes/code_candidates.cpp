@@ -185,29 +185,40 @@ void add_square_parts(const GreyImage &picture, const ContrastMap &map, Block bl
 // Rules (a table's lines, a frame's edges) join every code and word near
 // them into one block: a long run of busy cells one or two cells thick is
 // no code, and its cells are cleared.
-void clear_rules(ContrastMap &map) {
-  constexpr int kThickest = 2, kShortest = 20;
-  auto run_length = [&](int column, int row, int dx, int dy) {
-    int length = 0;
-    for (int x = column, y = row;
-         x >= 0 && y >= 0 && x < map.columns && y < map.rows && busy_at(map, x, y);
-         x += dx, y += dy)
-      ++length;
-    return length;
+// The length of the run of busy cells each cell is in, along rows (`across`)
+// or columns.
+std::vector<int> run_lengths(const ContrastMap &map, bool across) {
+  std::vector<int> lengths(map.busy.size(), 0);
+  int lines = across ? map.rows : map.columns, length = across ? map.columns : map.rows;
+  auto at = [&](int line, int step) {
+    return across ? static_cast<std::size_t>(line) * map.columns + step
+                  : static_cast<std::size_t>(step) * map.columns + line;
   };
-  std::vector<std::uint8_t> rule(map.busy.size(), 0);
-  for (int row = 0; row < map.rows; ++row) {
-    for (int column = 0; column < map.columns; ++column) {
-      if (!busy_at(map, column, row))
+  for (int line = 0; line < lines; ++line) {
+    for (int step = 0; step < length;) {
+      if (!map.busy[at(line, step)]) {
+        ++step;
         continue;
-      int across = run_length(column, row, 1, 0) + run_length(column, row, -1, 0) - 1;
-      int down = run_length(column, row, 0, 1) + run_length(column, row, 0, -1) - 1;
-      rule[static_cast<std::size_t>(row) * map.columns + column] =
-          (across >= kShortest && down <= kThickest) || (down >= kShortest && across <= kThickest);
+      }
+      int end = step;
+      while (end < length && map.busy[at(line, end)])
+        ++end;
+      for (int cell = step; cell < end; ++cell)
+        lengths[at(line, cell)] = end - step;
+      step = end;
     }
   }
-  for (std::size_t i = 0; i < rule.size(); ++i)
-    map.busy[i] = map.busy[i] && !rule[i];
+  return lengths;
+}
+
+void clear_rules(ContrastMap &map) {
+  constexpr int kThickest = 2, kShortest = 20;
+  std::vector<int> across = run_lengths(map, true), down = run_lengths(map, false);
+  for (std::size_t i = 0; i < map.busy.size(); ++i) {
+    bool rule = (across[i] >= kShortest && down[i] <= kThickest) ||
+                (down[i] >= kShortest && across[i] <= kThickest);
+    map.busy[i] = map.busy[i] && !rule;
+  }
 }
 
 // Square blocks of one scale's map, in pixels.

@@ -51,6 +51,7 @@ constexpr auto kSquareKinds = ZXing::BarcodeFormat::QRCode | ZXing::BarcodeForma
 // Places given to the square kinds' detectors one by one, at most: a screen
 // full of icons costs no more than this many small reads.
 constexpr int kMostPlaces = 48;
+constexpr long kLargePlace = 1024L * 1024;
 
 // Harder: a screen's codes are small beside it, and a quarter turned linear
 // code is read too. Never downscaled: Debian's ZXing-cpp 1.4 then compares
@@ -146,9 +147,14 @@ std::vector<FoundCode> find_codes(const GreyImage &picture) {
     check_job_deadline();
   }
   const ZXing::DecodeHints square = hints(kSquareKinds);
+  // A large place holds a code of large modules, which needs no harder
+  // search; searched harder, a screen of fine noise took seconds.
+  const ZXing::DecodeHints large = ZXing::DecodeHints(square).setTryHarder(false);
   for (const CodeBox &place : square_code_places(picture, kMostPlaces)) {
+    bool wide =
+        static_cast<long>(place.right - place.left) * (place.bottom - place.top) > kLargePlace;
     for (const GreyImage *polarity : {&picture, &negative})
-      read_into(*polarity, place, square, codes);
+      read_into(*polarity, place, wide ? large : square, codes);
     check_job_deadline();
   }
   std::sort(codes.begin(), codes.end(), [](const FoundCode &a, const FoundCode &b) {
