@@ -169,10 +169,12 @@ ParsedOptions parse_server_options(const std::vector<std::string> &arguments,
 
 std::string usage_text() {
   return "Usage: lumiscribe-ocr-server [options]\n"
-         "Answers the OCR service protocol (token exchange, accurate_basic and\n"
-         "general_basic recognition) over HTTPS with a local recogniser. GET /healthz\n"
-         "answers 200 while it takes work and 503 while it stops; SIGTERM stops it\n"
-         "after the recognitions in flight.\n"
+         "Answers the OCR service protocol over HTTPS with a local recogniser:\n"
+         "POST /oauth/2.0/token (the token exchange) and, under /rest/2.0/ocr/v1/,\n"
+         "accurate_basic, general_basic, accurate and general (text lines) and\n"
+         "qrcode (QR codes and barcodes). GET /healthz answers 200 while it takes\n"
+         "work and 503 while it stops; SIGTERM stops it after the recognitions in\n"
+         "flight.\n"
          "\n"
          "  --listen HOST:PORT     address to listen on (default 127.0.0.1:8443)\n"
          "  --cert FILE --key FILE TLS certificate and key in PEM (default: a\n"

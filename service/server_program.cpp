@@ -8,6 +8,7 @@
 #include "service/access/certificate.h"
 #include "service/access/token_issuer.h"
 #include "service/access/token_key.h"
+#include "service/codes/code_reader.h"
 #include "service/front/http_server.h"
 #include "service/front/ocr_service.h"
 #include "service/front/worker_pool.h"
@@ -16,6 +17,7 @@
 #include "service/platform/state_files.h"
 #include "service/platform/stop_signal.h"
 #include "service/platform/whole_file.h"
+#include "service/readers/registered_readers.h"
 
 namespace ocr_service {
 namespace {
@@ -180,11 +182,11 @@ int serve(const ServerOptions &options, const EngineFactory &make_engine) {
   TokenIssuer tokens(system_clock_seconds, kTokenLifetimeSeconds, std::move(key.bytes));
   std::unique_ptr<WorkerPool> pool;
   try {
-    pool = std::make_unique<WorkerPool>(workers, queue, make_engine);
+    pool = std::make_unique<WorkerPool>(workers, queue, registered_readers(make_engine));
   } catch (const std::exception &error) {
     return fail(error.what());
   }
-  OcrService service({options.client_id, secret}, tokens, *pool);
+  OcrService service({options.client_id, secret}, tokens, *pool, pool.get());
   service.set_job_time_limit(std::chrono::seconds(options.job_time_limit));
   service.set_busy_status(options.busy_status);
   std::string error;
@@ -213,8 +215,9 @@ int server_program(const std::vector<std::string> &arguments, const ServerOption
     return 0;
   }
   if (options.version) {
-    std::printf("lumiscribe-ocr-server %s\n%s\n", version.c_str(),
-                learned_engine_state(options.learned_dir).c_str());
+    std::printf("lumiscribe-ocr-server %s\n%s\ncode reader: %s\n", version.c_str(),
+                learned_engine_state(options.learned_dir).c_str(),
+                code_reader_present() ? "ZXing-cpp" : "not built in (qrcode answers 216102)");
     return 0;
   }
   if (options.init_state)

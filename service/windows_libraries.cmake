@@ -13,6 +13,15 @@ endforeach()
 
 add_library(ocr_server_libraries INTERFACE)
 target_include_directories(ocr_server_libraries SYSTEM INTERFACE ${deps}/include)
+# ZXing-cpp, the code reader, when scripts/windows-deps could build it; a
+# server without it answers the qrcode endpoint that the service is not
+# supported.
+file(GLOB LUMISCRIBE_WINDOWS_ZXING ${deps}/lib/libZXing.a)
+if(LUMISCRIBE_WINDOWS_ZXING)
+  target_link_libraries(ocr_server_libraries INTERFACE ${LUMISCRIBE_WINDOWS_ZXING})
+else()
+  message(STATUS "no ZXing-cpp in ${deps}: the Windows server is built without the code reader")
+endif()
 # The POSIX reentrant time functions (gmtime_r), which MinGW's headers give
 # under this name.
 # Boost's headers through a folder that holds only them: all of /usr/include

@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "service/front/code_endpoint.h"
 #include "service/wire/form.h"
 
 namespace ocr_service {
@@ -17,6 +18,24 @@ constexpr std::array<std::pair<std::string_view, Endpoint>, 4> kRecognitionPaths
     {kAccurateLocatedPath, Endpoint::accurate_located},
     {kGeneralLocatedPath, Endpoint::general_located},
 }};
+
+// The endpoints of the readers other than text, one registration each; each
+// takes its requests whole, from its fields to its answer.
+using ReaderEndpoint = HttpAnswer (*)(OcrService &, std::string_view query, std::string_view body);
+constexpr std::array<std::pair<std::string_view, ReaderEndpoint>, 1> kReaderEndpoints{{
+    {kCodesPath, answer_codes},
+}};
+
+ReaderEndpoint reader_endpoint(const RequestHead &head) {
+  if (head.method != "POST")
+    return nullptr;
+  std::string_view path = path_of(head.target);
+  for (auto [known, endpoint] : kReaderEndpoints) {
+    if (path == known)
+      return endpoint;
+  }
+  return nullptr;
+}
 
 std::optional<Endpoint> recognition_endpoint(const RequestHead &head) {
   if (head.method != "POST")
@@ -62,6 +81,8 @@ FrontAnswer route(OcrService &service, const RequestHead &head, std::string_view
   std::string_view query = query_of(head.target);
   if (auto endpoint = recognition_endpoint(head))
     return from(service.recognize(*endpoint, query, body));
+  if (ReaderEndpoint endpoint = reader_endpoint(head))
+    return from(endpoint(service, query, body));
   if (head.method == "POST" && path == kTokenPath)
     return from(service.token(query, body));
   if ((head.method == "GET" || head.method == "HEAD") && path == "/healthz") {
@@ -90,7 +111,7 @@ std::optional<FrontAnswer> answer_before_body(OcrService &service, const Request
 }
 
 bool waits_for_worker(const RequestHead &head) {
-  return recognition_endpoint(head).has_value();
+  return recognition_endpoint(head).has_value() || reader_endpoint(head) != nullptr;
 }
 
 FrontAnswer answer_request(OcrService &service, const RequestHead &head, std::string_view body) {

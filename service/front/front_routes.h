@@ -1,5 +1,6 @@
 // What the front answers, apart from how bytes travel: the routes of the
-// three endpoints and the health check, the refusals a head earns before its
+// token exchange, the recognition and reader endpoints and the health check,
+// the refusals a head earns before its
 // body is read, and an answer as the bytes that go back.
 #pragma once
 

@@ -29,8 +29,9 @@ bool same_secret(const std::optional<std::string> &given, const std::string &exp
 
 } // namespace
 
-OcrService::OcrService(ClientCredentials credentials, TokenIssuer &tokens, JobRunner &runner)
-    : credentials_(std::move(credentials)), tokens_(tokens), runner_(runner) {
+OcrService::OcrService(ClientCredentials credentials, TokenIssuer &tokens, JobRunner &runner,
+                       ReadingRunner *readings)
+    : credentials_(std::move(credentials)), tokens_(tokens), runner_(runner), readings_(readings) {
   // Log ids start at a random point below 2^53, so that they stay exact in a
   // JavaScript number and differ between runs of the server.
   std::uint64_t start = 0;
@@ -54,10 +55,10 @@ HttpAnswer OcrService::token(std::string_view query, std::string_view body) {
   // A wrong id and a wrong secret get the same answer, and both are checked
   // every time, so that neither the answer nor its timing tells a caller
   // that the id was right.
-  bool id_matches = same_secret(field(*body_fields, *query_fields, "client_id"),
-                                credentials_.client_id);
-  bool secret_matches = same_secret(field(*body_fields, *query_fields, "client_secret"),
-                                    credentials_.client_secret);
+  bool id_matches =
+      same_secret(field(*body_fields, *query_fields, "client_id"), credentials_.client_id);
+  bool secret_matches =
+      same_secret(field(*body_fields, *query_fields, "client_secret"), credentials_.client_secret);
   if (!id_matches || !secret_matches)
     return oauth_error(401, "invalid_client", "Client authentication failed");
   return token_answer(tokens_.issue(), tokens_.lifetime());
@@ -76,8 +77,9 @@ ErrorCode OcrService::check_token(const Fields &fields) const {
   return ErrorCode::none;
 }
 
-std::variant<ErrorCode, OcrService::Request>
-OcrService::read_request(Endpoint endpoint, std::string_view query, std::string_view body) {
+std::variant<ErrorCode, PictureRequest>
+OcrService::read_picture_request(std::string_view query, std::string_view body,
+                                 const OptionsCheck &check_options) const {
   // The token cannot be judged from the query alone: one in the body counts
   // before it, so a request with a bad token in its query may still carry a
   // good one. Counting the fields first is what keeps this cheap.
@@ -85,21 +87,40 @@ OcrService::read_request(Endpoint endpoint, std::string_view query, std::string_
   auto query_fields = parse_form_bounded(query, kMaxFormFields);
   if (!body_fields || !query_fields)
     return ErrorCode::invalid_param;
-  Fields fields{std::move(*body_fields), std::move(*query_fields)};
+  PictureRequest request{Fields{std::move(*body_fields), std::move(*query_fields)}, {}, {}};
+  const Fields &fields = request.fields;
   if (ErrorCode code = check_token(fields); code != ErrorCode::none)
     return code;
-  Request request;
-  request.job.endpoint = endpoint;
-  if (ErrorCode code = read_options(fields, request.job, request.shape); code != ErrorCode::none)
+  if (ErrorCode code = check_options(fields); code != ErrorCode::none)
     return code;
   auto image = form_value(fields.body, "image");
   // This server reads only the pictures it is sent: it fetches no address
   // and reads no document files.
   if (!image && (fields.get("url") || fields.get("pdf_file") || fields.get("ofd_file")))
     return ErrorCode::service_not_supported;
-  if (ErrorCode code = read_image(image, request.job); code != ErrorCode::none)
+  if (ErrorCode code = read_image(image, request.format, request.image); code != ErrorCode::none)
     return code;
   return request;
+}
+
+std::variant<ErrorCode, OcrService::Request>
+OcrService::read_request(Endpoint endpoint, std::string_view query, std::string_view body) {
+  Request request;
+  request.job.endpoint = endpoint;
+  auto picture = read_picture_request(query, body, [&](const Fields &fields) {
+    return read_options(fields, request.job, request.shape);
+  });
+  if (auto *code = std::get_if<ErrorCode>(&picture))
+    return *code;
+  request.job.format = std::get<PictureRequest>(picture).format;
+  request.job.image = std::move(std::get<PictureRequest>(picture).image);
+  return request;
+}
+
+HttpAnswer OcrService::busy(std::uint64_t log_id) const {
+  HttpAnswer answer = recognition_error(ErrorCode::queue_full, log_id);
+  answer.status = busy_status_;
+  return answer;
 }
 
 HttpAnswer OcrService::recognize(Endpoint endpoint, std::string_view query, std::string_view body) {
@@ -112,11 +133,8 @@ HttpAnswer OcrService::recognize(Endpoint endpoint, std::string_view query, std:
   ++in_flight_;
   auto outcome = runner_.run(std::move(taken.job));
   --in_flight_;
-  if (!outcome) {
-    HttpAnswer busy = recognition_error(ErrorCode::queue_full, log_id);
-    busy.status = busy_status_;
-    return busy;
-  }
+  if (!outcome)
+    return busy(log_id);
   if (outcome->error != ErrorCode::none)
     return recognition_error(outcome->error, log_id);
   return recognition_answer(*outcome, taken.shape, log_id);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -12,12 +14,24 @@
 #include "service/access/token_issuer.h"
 #include "service/front/recognition_answer.h"
 #include "service/front/request_options.h"
+#include "service/readers/reader_set.h"
 #include "service/recognition/recognition_job.h"
 #include "service/wire/protocol.h"
 
 namespace ocr_service {
 
 inline constexpr std::chrono::milliseconds kDefaultJobTimeLimit{30000};
+
+// What every picture request carries, whichever reader it asks for.
+struct PictureRequest {
+  Fields fields;
+  ImageFormat format = ImageFormat::unknown;
+  std::vector<std::uint8_t> image;
+};
+
+// Reads an endpoint's own options from the fields; ErrorCode::none when
+// every one given has a value the endpoint takes.
+using OptionsCheck = std::function<ErrorCode(const Fields &)>;
 
 struct ClientCredentials {
   std::string client_id;
@@ -26,12 +40,35 @@ struct ClientCredentials {
 
 class OcrService {
 public:
-  OcrService(ClientCredentials credentials, TokenIssuer &tokens, JobRunner &runner);
+  // `readings` serves the endpoints of the readers other than text; without
+  // it they answer the internal error.
+  OcrService(ClientCredentials credentials, TokenIssuer &tokens, JobRunner &runner,
+             ReadingRunner *readings = nullptr);
 
   // The token exchange; the fields may come in the query or in the body.
   HttpAnswer token(std::string_view query, std::string_view body);
   // A recognition request to one of the four recognition endpoints.
   HttpAnswer recognize(Endpoint endpoint, std::string_view query, std::string_view body);
+
+  // For the endpoints of the readers other than text (front/*_endpoint.*):
+  // the request with its token, its options and its picture checked, in the
+  // order the recognition endpoints check them.
+  std::variant<ErrorCode, PictureRequest>
+  read_picture_request(std::string_view query, std::string_view body,
+                       const OptionsCheck &check_options) const;
+  // Runs `read` on a worker within the job time limit. Nothing when the
+  // queue is full (answer with busy()); `failed` when it could not finish.
+  template <class Outcome>
+  std::optional<Outcome> run_reading(std::function<Outcome(ReaderSet &)> read, Outcome failed) {
+    if (!readings_)
+      return failed;
+    ++in_flight_;
+    auto outcome = read_on_worker(*readings_, JobClock::now() + job_time_limit_, std::move(read),
+                                  std::move(failed));
+    --in_flight_;
+    return outcome;
+  }
+  HttpAnswer busy(std::uint64_t log_id) const;
 
   HttpAnswer error(ErrorCode code) { return recognition_error(code, next_log_id()); }
   // How long a recognition may take, waiting for a worker included; past it
@@ -60,6 +97,7 @@ private:
   ClientCredentials credentials_;
   TokenIssuer &tokens_;
   JobRunner &runner_;
+  ReadingRunner *readings_;
   std::atomic<std::uint64_t> log_id_;
   std::atomic<bool> draining_{false};
   std::atomic<int> in_flight_{0}; // recognitions handed to the runner

@@ -10,18 +10,6 @@ bool side_in_range(int side) {
   return side >= kMinImageSide && side <= kMaxImageSide;
 }
 
-// A switch of the protocol: "true" or "false"; absent is `otherwise`.
-std::optional<bool> switch_of(const Fields &fields, std::string_view name, bool otherwise) {
-  auto value = fields.get(name);
-  if (!value)
-    return otherwise;
-  if (*value == "true")
-    return true;
-  if (*value == "false")
-    return false;
-  return std::nullopt;
-}
-
 std::optional<Language> language_of(const std::string &name) {
   static const std::pair<const char *, Language> names[] = {
       {"CHN_ENG", Language::chinese_english},
@@ -65,6 +53,17 @@ ErrorCode read_language(const Fields &fields, RecognitionJob &job) {
 
 } // namespace
 
+std::optional<bool> switch_of(const Fields &fields, std::string_view name, bool otherwise) {
+  auto value = fields.get(name);
+  if (!value)
+    return otherwise;
+  if (*value == "true")
+    return true;
+  if (*value == "false")
+    return false;
+  return std::nullopt;
+}
+
 std::optional<std::string> Fields::get(std::string_view name) const {
   if (auto value = form_value(body, name))
     return value;
@@ -94,26 +93,27 @@ ErrorCode read_options(const Fields &fields, RecognitionJob &job, AnswerShape &s
   return ErrorCode::none;
 }
 
-ErrorCode read_image(const std::optional<std::string> &image, RecognitionJob &job) {
+ErrorCode read_image(const std::optional<std::string> &image, ImageFormat &format,
+                     std::vector<std::uint8_t> &bytes) {
   if (!image)
     return ErrorCode::not_enough_param;
   if (image->empty())
     return ErrorCode::empty_image;
   if (image->size() > kMaxEncodedImageBytes)
     return ErrorCode::image_size;
-  auto bytes = base64_decode(*image);
-  if (!bytes)
+  auto decoded = base64_decode(*image);
+  if (!decoded)
     return ErrorCode::image_format;
-  if (bytes->empty())
+  if (decoded->empty())
     return ErrorCode::empty_image;
-  ImageProbe probe = probe_image(*bytes);
+  ImageProbe probe = probe_image(*decoded);
   if (probe.format == ImageFormat::unknown || !probe.has_size)
     return ErrorCode::image_format;
   if (!side_in_range(probe.width) || !side_in_range(probe.height) ||
       static_cast<long long>(probe.width) * probe.height > kMaxImagePixels)
     return ErrorCode::image_size;
-  job.format = probe.format;
-  job.image = std::move(*bytes);
+  format = probe.format;
+  bytes = std::move(*decoded);
   return ErrorCode::none;
 }
 

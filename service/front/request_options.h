@@ -20,12 +20,17 @@ struct Fields {
   std::optional<std::string> get(std::string_view name) const;
 };
 
+// A switch of the protocol: "true" or "false"; absent is `otherwise`, any
+// other value nothing.
+std::optional<bool> switch_of(const Fields &fields, std::string_view name, bool otherwise);
+
 // Everything but the picture, for job.endpoint; ErrorCode::none when every
 // field given has a value the endpoint takes.
 ErrorCode read_options(const Fields &fields, RecognitionJob &job, AnswerShape &shape);
 
 // The picture as the body's image field gives it (Base64, then
 // form-encoded), checked for its size and kind before anyone decodes it.
-ErrorCode read_image(const std::optional<std::string> &image, RecognitionJob &job);
+ErrorCode read_image(const std::optional<std::string> &image, ImageFormat &format,
+                     std::vector<std::uint8_t> &bytes);
 
 } // namespace ocr_service

@@ -1,50 +1,57 @@
 #include "service/front/worker_pool.h"
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
+
+#include "service/readers/text_reader.h"
 
 namespace ocr_service {
 namespace {
 
 // A job whose client has stopped waiting is not started; one that runs past
-// that time is stopped by its engine. Either way the answer is the
+// that time is stopped by its reader. Either way its client has the
 // protocol's internal error, and the worker is free for the next job.
-RecognitionOutcome run_in_time(Engine &engine, const RecognitionJob &job) {
-  if (job.deadline != JobClock::time_point::max() && JobClock::now() >= job.deadline)
-    return {ErrorCode::internal, {}};
-  job_deadline = job.deadline;
-  RecognitionOutcome outcome;
+void run_in_time(ReaderSet &readers, const ReadingTask &read, JobClock::time_point deadline) {
+  if (deadline != JobClock::time_point::max() && JobClock::now() >= deadline)
+    return;
+  job_deadline = deadline;
   try {
-    outcome = engine.recognize(job);
+    read(readers);
   } catch (const std::exception &) {
-    outcome = {ErrorCode::internal, {}};
   }
   job_deadline = JobClock::time_point::max();
-  return outcome;
 }
 
 } // namespace
 
 WorkerPool::WorkerPool(int workers, int queue_capacity, const EngineFactory &make_engine)
+    : WorkerPool(workers, queue_capacity, ReaderSetMaker([&make_engine] {
+                   ReaderSet readers;
+                   readers.add(std::make_unique<TextReader>(make_engine()));
+                   return readers;
+                 })) {}
+
+WorkerPool::WorkerPool(int workers, int queue_capacity, const ReaderSetMaker &make_readers)
     : capacity_(queue_capacity) {
   std::mutex start_mutex;
   std::condition_variable started;
   int ready = 0, failed = 0;
   for (int i = 0; i < workers; ++i) {
     threads_.emplace_back([&, this] {
-      std::unique_ptr<Engine> engine;
+      std::optional<ReaderSet> readers;
       try {
-        engine = make_engine();
+        readers = make_readers();
       } catch (const std::exception &) {
       }
       {
         // Notified under the lock: the constructor's locals must outlive it.
         std::lock_guard lock(start_mutex);
-        ++(engine ? ready : failed);
+        ++(readers ? ready : failed);
         started.notify_one();
       }
-      if (engine)
-        work(*engine);
+      if (readers)
+        work(*readers);
     });
   }
   std::unique_lock lock(start_mutex);
@@ -70,8 +77,7 @@ void WorkerPool::shut_down() {
     if (thread.joinable())
       thread.join();
   }
-  for (Task &task : waiting_)
-    task.done.set_value({ErrorCode::internal, {}});
+  // Their clients learn it as the internal error.
   waiting_.clear();
 }
 
@@ -79,36 +85,33 @@ void WorkerPool::shut_down() {
 void WorkerPool::drop_late_jobs() {
   auto now = JobClock::now();
   for (auto task = waiting_.begin(); task != waiting_.end();) {
-    if (task->job.deadline > now) {
+    if (task->deadline > now)
       ++task;
-      continue;
-    }
-    task->done.set_value({ErrorCode::internal, {}});
-    task = waiting_.erase(task);
+    else
+      task = waiting_.erase(task);
   }
 }
 
-std::optional<RecognitionOutcome> WorkerPool::run(RecognitionJob job) {
-  std::future<RecognitionOutcome> outcome;
-  JobClock::time_point deadline = job.deadline;
+bool WorkerPool::queue(JobClock::time_point deadline, ReadingTask task) {
   {
     std::lock_guard lock(mutex_);
     drop_late_jobs();
     if (stopping_ || static_cast<int>(waiting_.size()) >= idle_ + capacity_)
-      return std::nullopt;
-    waiting_.push_back(Task{std::move(job), {}});
-    outcome = waiting_.back().done.get_future();
+      return false;
+    waiting_.push_back(Task{deadline, std::move(task)});
   }
   wake_.notify_one();
-  // An engine stops at its deadline between its steps, but not inside a
-  // step it cannot leave (Tesseract reading one very long line of noise
-  // can take minutes). The client is answered when its time is up all the
-  // same, whether its job runs or waits behind such a one; the worker takes
-  // the next job once it is free.
-  if (deadline != JobClock::time_point::max() &&
-      outcome.wait_until(deadline + kLateAnswerGrace) == std::future_status::timeout)
-    return RecognitionOutcome{ErrorCode::internal, {}};
-  return outcome.get();
+  return true;
+}
+
+std::optional<RecognitionOutcome> WorkerPool::run(RecognitionJob job) {
+  JobClock::time_point deadline = job.deadline;
+  return read_on_worker<RecognitionOutcome>(
+      *this, deadline,
+      [job = std::move(job)](ReaderSet &readers) {
+        return readers.get<TextReader>().engine().recognize(job);
+      },
+      RecognitionOutcome{ErrorCode::internal, {}});
 }
 
 std::size_t WorkerPool::waiting() {
@@ -116,7 +119,7 @@ std::size_t WorkerPool::waiting() {
   return waiting_.size();
 }
 
-void WorkerPool::work(Engine &engine) {
+void WorkerPool::work(ReaderSet &readers) {
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -127,7 +130,8 @@ void WorkerPool::work(Engine &engine) {
     Task task = std::move(waiting_.front());
     waiting_.pop_front();
     lock.unlock();
-    task.done.set_value(run_in_time(engine, task.job));
+    run_in_time(readers, task.read, task.deadline);
+    task.read = nullptr; // its promise goes with it, before the next wait
     lock.lock();
   }
 }

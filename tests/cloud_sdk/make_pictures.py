@@ -50,6 +50,31 @@ def draw(kind, lines, size=28):
     return picture, boxes
 
 
+CODES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "service", "fixtures",
+                     "codes")
+
+
+def draw_codes(out, truth):
+    """A screen with a QR code and, light on dark, a Code 128, beside text,
+    from the server tests' codes."""
+    text, _ = draw("latin", ["Scan to sign in", "", "", "", "", "", "Order number"], size=24)
+    codes = [Image.open(os.path.join(CODES, name + ".png")).convert("L")
+             for name in ("qrencode_qr_code", "zxing_code_128")]
+    codes = [code.resize((code.width * 2, code.height * 2), Image.NEAREST) for code in codes]
+    picture = Image.new("L", (text.width + 40 + max(code.width for code in codes), text.height), 255)
+    picture.paste(text, (0, 0))
+    found = []
+    for name, code, place, dark in (("qrencode_qr_code", codes[0], (text.width + 20, 10), False),
+                                    ("zxing_code_128", codes[1], (text.width + 20, 200), True)):
+        if dark:
+            code = code.point(lambda v: 255 - v)
+        picture.paste(code, place)
+        with open(os.path.join(CODES, name + ".txt"), encoding="utf-8") as f:
+            found.append({"text": f.read().rstrip("\n")})
+    picture.save(os.path.join(out, "codes.png"))
+    truth["codes"] = found
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -63,6 +88,7 @@ def main():
     for turns in (1, 2, 3):
         upright.rotate(90 * turns, expand=True, fillcolor=255).save(
             os.path.join(out, "chinese_turned_%d.png" % turns))
+    draw_codes(out, truth)
     with open(os.path.join(out, "truth.json"), "w", encoding="utf-8") as f:
         json.dump(truth, f, ensure_ascii=False, indent=1)
 

@@ -137,6 +137,25 @@ test('each language is read by its own model', async () => {
   }
 });
 
+test('the qrcode call reads every code of a screen', async () => {
+  const answer = await client.qrcode(picture('codes'));
+  const texts = (answer.codes_result || []).map((code) => code.text[0]);
+  check(answer.codes_result_num === 2 && typeof answer.log_id === 'number' &&
+        JSON.stringify(texts) === JSON.stringify(truth.codes.map((code) => code.text)) &&
+        answer.codes_result[0].type === 'QR_CODE' && answer.codes_result[1].type === 'CODE_128',
+        'qrcode', answer);
+  const located = await client.qrcode(picture('codes'), { location: 'true' });
+  const box = ((located.codes_result || [])[0] || {}).location || {};
+  check(box.left >= 200 && box.top >= 10 && box.width > 0 && box.height > 0,
+        'qrcode location', located);
+  const none = await client.qrcode(picture('english'));
+  check(none.codes_result_num === 0 && none.codes_result.length === 0, 'qrcode without codes', none);
+  const bad = await client.qrcode(picture('codes'), { location: 'maybe' });
+  check(bad.error_code === 216100, 'qrcode bad location', bad);
+  const address = await client.qrcodeUrl('https://example.com/code.png');
+  check(address.error_code === 216102, 'qrcodeUrl', address);
+});
+
 test('bad values are refused with the parameter error', async () => {
   const asks = [
     ['accurate', { recognize_granularity: 'tiny' }],

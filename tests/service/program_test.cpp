@@ -42,7 +42,9 @@ TEST(ProgramTest, CommandLine) {
     const char *says;
   } cases[] = {
       {"--help", 0, "--listen HOST:PORT"},
+      {"--help", 0, "accurate_basic, general_basic, accurate and general (text lines) and\nqrcode"},
       {"--version", 0, "lumiscribe-ocr-server " LUMISCRIBE_VERSION},
+      {"--version", 0, "code reader: ZXing-cpp"},
       {"--workers 0", 2, "--workers takes a number"},
       {"--listen nowhere", 2, "bad address for --listen"},
       {"--cert only.pem", 2, "--cert and --key go together"},

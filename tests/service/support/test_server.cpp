@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "service/access/certificate.h"
+#include "service/readers/registered_readers.h"
 #include "service/wire/form.h"
 #include "tests/service/support/test_platform.h"
 
@@ -86,8 +87,8 @@ const std::string &test_cert_dir() {
 TestServer::TestServer(int workers, int queue, EngineFactory make_engine,
                        const ConnectionLimits &limits, Transport transport)
     : tokens_([this] { return now_.load(); }, kTokenLifetimeSeconds),
-      pool_(workers, queue, make_engine), service_({kClientId, kClientSecret}, tokens_, pool_),
-      transport_(transport) {
+      pool_(workers, queue, registered_readers(std::move(make_engine))),
+      service_({kClientId, kClientSecret}, tokens_, pool_, &pool_), transport_(transport) {
   CertificateFiles files = ensure_certificate(test_cert_dir());
   http_ = transport == Transport::plain
               ? std::make_unique<HttpServer>(service_, limits)
