@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "service/picture/grey_image.h"
+#include "service/picture/pixel_box.h"
 
 namespace ocr_service {
 
-struct TextLineBox {
-  int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
+struct TextLineBox : PixelBox {
   // Where the line's ink has gaps wider than its height (table cells, a label
   // and its value): the columns of each gap, left then right, exclusive.
   std::vector<std::pair<int, int>> gaps;
@@ -22,8 +22,6 @@ struct TextLineBox {
   // The stretches between the gaps, left to right: in a long stretch of
   // nothing the recogniser sees quotes and dots, so each is read alone.
   std::vector<TextLineBox> cells() const;
-  int height() const { return bottom - top; }
-  int width() const { return right - left; }
 };
 
 // `cell` cut into pieces no wider than `longest_heights` times its height.
