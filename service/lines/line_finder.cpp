@@ -406,6 +406,15 @@ bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line) {
   return dark > 0 && between * 10 < dark;
 }
 
+CellCut cut_cell(const GreyImage &image, const TextLineBox &cell, int target_height) {
+  CellCut out;
+  out.cut = cut_line(image, cell, target_height);
+  if (drawn_unsmoothed(image, cell))
+    out.softened = soften(out.cut);
+  out.place = cut_place(image, cell, target_height);
+  return out;
+}
+
 GreyImage soften(const GreyImage &image) {
   GreyImage out(image.width, image.height);
   auto at = [&](int x, int y) {

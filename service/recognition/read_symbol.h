@@ -27,4 +27,10 @@ struct ReadSymbol : PixelBox {
 // The reading again: symbols joined, a space before each word but the first.
 std::string text_of(const std::vector<ReadSymbol> &symbols);
 
+// The mean of the symbols' confidences; `otherwise` when there are none.
+float mean_confidence(const std::vector<ReadSymbol> &symbols, float otherwise);
+
+// Whether one of the symbols is a Latin letter.
+bool has_latin_letter(const std::vector<ReadSymbol> &symbols);
+
 } // namespace ocr_service
