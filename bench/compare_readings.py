@@ -8,7 +8,8 @@ reading as it was (a restructuring) did so.
     compare_readings.py compare BEFORE_JSONL AFTER_JSONL
 
 record starts SERVER (a lumiscribe-ocr-server) on a free loopback port with one
-worker, plain HTTP and credentials of its own, posts each picture named in
+worker, plain HTTP, credentials of its own and the longest time limit (so that
+a busy machine changes no answer into a timeout), posts each picture named in
 each SET_DIR's manifest.jsonl to each endpoint (default: accurate_basic,
 general_basic and accurate; --option adds a form field to every request, such
 as detect_direction=true) and writes one JSON object a line: {"set", "file",
@@ -45,7 +46,9 @@ def start_server(program, state_dir, log):
     port = free_port()
     process = subprocess.Popen(
         [program, "--listen", "127.0.0.1:%d" % port, "--plain-http", "--workers", "1",
-         "--state-dir", state_dir, "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET],
+         "--state-dir", state_dir, "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET,
+         # A busy machine must not turn a slow reading into a timeout.
+         "--time-limit", "3600"],
         stdout=subprocess.DEVNULL, stderr=log)
     for _ in range(300):
         if process.poll() is not None:
