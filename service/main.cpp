@@ -12,7 +12,7 @@
 #include "service/platform/stop_signal.h"
 #include "service/platform/whole_file.h"
 #include "service/recognition/left_behind.h"
-#include "service/recognition/tesseract_engine.h"
+#include "service/recognition/recognizer.h"
 #include "service/server_program.h"
 
 namespace {
@@ -67,10 +67,10 @@ ServerOptions built_in_defaults() {
 // The workers share the models: the learned engine's loaded once, and
 // Tesseract's in a pool whose first set starts loading now, beside the
 // learned engine's load, for a server that answers soon after it starts.
-EngineFactory tesseract_engines(const ServerOptions &options) {
+EngineFactory recognizers(const ServerOptions &options) {
   auto models = std::make_shared<TesseractModelPool>(options.tessdata_dir);
   return [models, learned = options.learned_dir] {
-    return std::make_unique<TesseractEngine>(models, learned);
+    return std::make_unique<Recognizer>(models, learned);
   };
 }
 
@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
   limit_engine_threads();
   quiet_image_library();
   int status = server_program(std::vector<std::string>(argv + 1, argv + argc),
-                              built_in_defaults(), LUMISCRIBE_VERSION, tesseract_engines);
+                              built_in_defaults(), LUMISCRIBE_VERSION, recognizers);
   // A page reading left behind at its deadline still reads with the models
   // and the library's own state: the process ends without tearing them down
   // under it.

@@ -34,8 +34,8 @@ std::optional<TextBox> inked_area(const GreyImage &image, const TextBox &area) {
   for (int y = area.top; y < area.bottom; ++y)
     for (int x = area.left; x < area.right; ++x)
       ++histogram[image.at(x, y)];
-  int ground = static_cast<int>(std::max_element(histogram.begin(), histogram.end()) -
-                                histogram.begin());
+  int ground =
+      static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
   int left = area.right, top = area.bottom, right = area.left, bottom = area.top;
   for (int y = area.top; y < area.bottom; ++y) {
     for (int x = area.left; x < area.right; ++x) {
@@ -47,9 +47,10 @@ std::optional<TextBox> inked_area(const GreyImage &image, const TextBox &area) {
   }
   if (left >= right)
     return std::nullopt;
-  return TextBox{std::max(area.left, left - kInkMargin), std::max(area.top, top - kInkMargin),
-                 std::min(area.right, right + kInkMargin),
-                 std::min(area.bottom, bottom + kInkMargin), 0};
+  return TextBox{{std::max(area.left, left - kInkMargin), std::max(area.top, top - kInkMargin),
+                  std::min(area.right, right + kInkMargin),
+                  std::min(area.bottom, bottom + kInkMargin)},
+                 0};
 }
 
 } // namespace
@@ -140,7 +141,7 @@ std::vector<TextBox> LearnedReader::find_text(const GreyImage &image) {
     if (!inked)
       continue;
     const TextBox &tile = *inked;
-    GreyImage part(tile.right - tile.left, tile.bottom - tile.top);
+    GreyImage part(tile.width(), tile.height());
     for (int y = 0; y < part.height; ++y)
       std::copy_n(&image.pixels[static_cast<std::size_t>(tile.top + y) * image.width + tile.left],
                   part.width, &part.pixels[static_cast<std::size_t>(y) * part.width]);
@@ -157,7 +158,8 @@ std::vector<TextBox> LearnedReader::find_text_whole(const GreyImage &image) {
   if (image.empty())
     return {};
   DetectorInput input = detector_input(image, kDetectorLongestSide);
-  if (!models_->detector->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
+  if (!models_->detector->run(input.tensor, {1, 3, input.height, input.width}, output_,
+                              output_shape_) ||
       output_shape_.size() != 4 || output_shape_[2] != input.height ||
       output_shape_[3] != input.width)
     return {};
@@ -169,13 +171,14 @@ LearnedLine LearnedReader::read_line(const GreyImage &image, const TextBox &box)
   if (box.right <= box.left || box.bottom <= box.top)
     return line;
   RecognizerInput input = recognizer_input(image, box, kLineHeight, kLongestLine);
-  if (!models_->recognizer->run(input.tensor, {1, 3, input.height, input.width}, output_, output_shape_) ||
+  if (!models_->recognizer->run(input.tensor, {1, 3, input.height, input.width}, output_,
+                                output_shape_) ||
       output_shape_.size() != 3)
     return line;
   int steps = static_cast<int>(output_shape_[1]), classes = static_cast<int>(output_shape_[2]);
   std::vector<LearnedCharacter> read = decode_best_path(output_, steps, classes, models_->keys);
   // A step covers the same share of the line in the input as in the picture.
-  double step_width = static_cast<double>(box.right - box.left) / std::max(1, steps);
+  double step_width = static_cast<double>(box.width()) / std::max(1, steps);
   double sum = 0;
   for (const LearnedCharacter &c : read) {
     int left = box.left + static_cast<int>(c.first_step * step_width);

@@ -28,7 +28,7 @@ std::vector<std::string> load_key_list(const std::string &path) {
 // values from -1 (black) to 1 (white).
 RecognizerInput recognizer_input(const GreyImage &image, const TextBox &box, int height,
                                  int longest_width) {
-  int box_width = std::max(1, box.right - box.left), box_height = std::max(1, box.bottom - box.top);
+  int box_width = std::max(1, box.width()), box_height = std::max(1, box.height());
   RecognizerInput input;
   input.height = height;
   input.width =

@@ -153,15 +153,15 @@ std::vector<TextBox> detector_tiles(int width, int height, int tile_side, int ov
     return tiles;
   for (int top : tile_starts(height, tile_side, overlap))
     for (int left : tile_starts(width, tile_side, overlap))
-      tiles.push_back({left, top, std::min(width, left + tile_side),
-                       std::min(height, top + tile_side), 0});
+      tiles.push_back(
+          {{left, top, std::min(width, left + tile_side), std::min(height, top + tile_side)}, 0});
   return tiles;
 }
 
 std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<int> tile) {
   auto same_line = [](const TextBox &a, const TextBox &b) {
-    int rows = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-    int smaller = std::min(a.bottom - a.top, b.bottom - b.top);
+    int rows = a.overlap(b).height();
+    int smaller = std::min(a.height(), b.height());
     return a.left < b.right && b.left < a.right && rows * 5 >= smaller * 3;
   };
   // The tiles each box was seen in: boxes of one tile are the detector's own
@@ -202,9 +202,7 @@ std::vector<TextBox> merge_tiled_boxes(std::vector<TextBox> boxes, std::vector<i
 }
 
 std::vector<TextBox> without_nested_boxes(std::vector<TextBox> boxes) {
-  auto area = [](const TextBox &b) {
-    return static_cast<long long>(b.right - b.left) * (b.bottom - b.top);
-  };
+  auto area = [](const TextBox &b) { return static_cast<long long>(b.width()) * b.height(); };
   std::vector<bool> nested(boxes.size(), false);
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     check_job_deadline();
@@ -212,8 +210,8 @@ std::vector<TextBox> without_nested_boxes(std::vector<TextBox> boxes) {
       const TextBox &a = boxes[i], &b = boxes[j];
       if (i == j || area(b) <= area(a))
         continue;
-      long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
-      long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+      PixelBox shared = a.overlap(b);
+      long long w = shared.width(), h = shared.height();
       nested[i] = w > 0 && h > 0 && w * h * 5 >= area(a) * 4;
     }
   }

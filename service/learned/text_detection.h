@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "service/picture/grey_image.h"
+#include "service/picture/pixel_box.h"
 
 namespace ocr_service {
 
-struct TextBox {
-  int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
-  float score = 0;                              // mean probability inside the region
+struct TextBox : PixelBox {
+  float score = 0; // mean probability inside the region
 };
 
 // The picture as the detector's input: 1×3×H×W, each side a multiple of 32

@@ -112,7 +112,7 @@ std::vector<TextLineBox> bands_of(const Mask &mask) {
     if (ink && start < 0)
       start = y;
     if (!ink && start >= 0) {
-      bands.push_back({0, start, mask.width, y, {}});
+      bands.push_back({{0, start, mask.width, y}, {}});
       start = -1;
     }
   }
@@ -174,7 +174,7 @@ std::vector<TextLineBox> pieces_of(const Mask &mask, const TextLineBox &band, in
       continue;
     }
     if (pieces.empty() || blank > gap) {
-      pieces.push_back({x, top, x + 1, bottom, {}});
+      pieces.push_back({{x, top, x + 1, bottom}, {}});
     } else {
       TextLineBox &p = pieces.back();
       p.right = x + 1;
@@ -240,9 +240,7 @@ bool pieces_line_up(const std::vector<TextLineBox> &pieces, int band_height) {
       int smaller = std::min(pieces[i].height(), pieces[j].height());
       if (smaller * 2 < band_height)
         continue;
-      int overlap =
-          std::min(pieces[i].bottom, pieces[j].bottom) - std::max(pieces[i].top, pieces[j].top);
-      if (overlap * 2 < smaller)
+      if (pieces[i].overlap(pieces[j]).height() * 2 < smaller)
         return false;
     }
   }
@@ -306,10 +304,10 @@ std::vector<TextLineBox> TextLineBox::cells() const {
   std::vector<TextLineBox> out;
   int from = left;
   for (auto [gap_left, gap_right] : gaps) {
-    out.push_back({from, top, gap_left, bottom, {}});
+    out.push_back({{from, top, gap_left, bottom}, {}});
     from = gap_right;
   }
-  out.push_back({from, top, right, bottom, {}});
+  out.push_back({{from, top, right, bottom}, {}});
   return out;
 }
 
@@ -328,26 +326,21 @@ std::vector<TextLineBox> short_pieces(const GreyImage &image, const TextLineBox 
       if (least < 0 || ink < least)
         least = ink, best = x;
     }
-    pieces.push_back({from, cell.top, best, cell.bottom, {}});
+    pieces.push_back({{from, cell.top, best, cell.bottom}, {}});
     from = best;
   }
-  pieces.push_back({from, cell.top, cell.right, cell.bottom, {}});
+  pieces.push_back({{from, cell.top, cell.right, cell.bottom}, {}});
   return pieces;
 }
 
 namespace {
 
 // The line's rectangle inside the picture.
-TextLineBox clamped(const GreyImage &image, const TextLineBox &line) {
-  TextLineBox box;
-  box.left = std::clamp(line.left, 0, image.width);
-  box.right = std::clamp(line.right, box.left, image.width);
-  box.top = std::clamp(line.top, 0, image.height);
-  box.bottom = std::clamp(line.bottom, box.top, image.height);
-  return box;
+PixelBox clamped(const GreyImage &image, const PixelBox &line) {
+  return line.clamped(image.width, image.height);
 }
 
-std::array<std::size_t, 256> histogram_of(const GreyImage &image, const TextLineBox &box) {
+std::array<std::size_t, 256> histogram_of(const GreyImage &image, const PixelBox &box) {
   std::array<std::size_t, 256> histogram{};
   for (int y = box.top; y < box.bottom; ++y) {
     for (int x = box.left; x < box.right; ++x)
@@ -379,7 +372,7 @@ double cut_factor(int line_height, int target_height) {
 } // namespace
 
 GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_height) {
-  TextLineBox box = clamped(image, line);
+  PixelBox box = clamped(image, line);
   auto ground = static_cast<std::uint8_t>(ground_of(histogram_of(image, box)));
   int h = box.height();
   CutMargins margin = cut_margins(h);
@@ -393,7 +386,7 @@ GreyImage cut_line(const GreyImage &image, const TextLineBox &line, int target_h
 }
 
 CutPlace cut_place(const GreyImage &image, const TextLineBox &line, int target_height) {
-  TextLineBox box = clamped(image, line);
+  PixelBox box = clamped(image, line);
   CutMargins margin = cut_margins(box.height());
   return {box.left - margin.x, box.top - margin.y, cut_factor(box.height(), target_height)};
 }
@@ -411,6 +404,15 @@ bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line) {
   for (int v = ink; v < light_start; ++v)
     (v <= dark_end ? dark : between) += histogram[v];
   return dark > 0 && between * 10 < dark;
+}
+
+CellCut cut_cell(const GreyImage &image, const TextLineBox &cell, int target_height) {
+  CellCut out;
+  out.cut = cut_line(image, cell, target_height);
+  if (drawn_unsmoothed(image, cell))
+    out.softened = soften(out.cut);
+  out.place = cut_place(image, cell, target_height);
+  return out;
 }
 
 GreyImage soften(const GreyImage &image) {

@@ -6,15 +6,16 @@
 // profile of what ink is left, so that each line can be read as one line.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "service/picture/grey_image.h"
+#include "service/picture/pixel_box.h"
 
 namespace ocr_service {
 
-struct TextLineBox {
-  int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
+struct TextLineBox : PixelBox {
   // Where the line's ink has gaps wider than its height (table cells, a label
   // and its value): the columns of each gap, left then right, exclusive.
   std::vector<std::pair<int, int>> gaps;
@@ -22,8 +23,6 @@ struct TextLineBox {
   // The stretches between the gaps, left to right: in a long stretch of
   // nothing the recogniser sees quotes and dots, so each is read alone.
   std::vector<TextLineBox> cells() const;
-  int height() const { return bottom - top; }
-  int width() const { return right - left; }
 };
 
 // `cell` cut into pieces no wider than `longest_heights` times its height.
@@ -70,5 +69,18 @@ bool drawn_unsmoothed(const GreyImage &image, const TextLineBox &line);
 // The picture softened by a small blur: strokes drawn one pixel wide
 // without smoothing, enlarged, read better with soft edges.
 GreyImage soften(const GreyImage &image);
+
+// A cell as the models read it, in one call: cut out (cut_line), where the
+// cut lies in the picture (cut_place), and the cut softened when the cell
+// was drawn without smoothing (drawn_unsmoothed, soften): the models learnt
+// smooth text, and read such a cell with softened edges far better (the
+// Ming-style bitmap faces of 11-16 px lost a third of their errors).
+struct CellCut {
+  GreyImage cut; // as drawn: what the shapes of signs are told by
+  std::optional<GreyImage> softened;
+  CutPlace place;
+  const GreyImage &readable() const { return softened ? *softened : cut; }
+};
+CellCut cut_cell(const GreyImage &image, const TextLineBox &cell, int target_height);
 
 } // namespace ocr_service

@@ -3,8 +3,8 @@
 namespace ocr_service {
 
 bool same_row(const RecognizedLine &a, const RecognizedLine &b) {
-  int overlap = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-  int smaller = std::min(a.bottom - a.top, b.bottom - b.top);
+  int overlap = a.overlap(b).height();
+  int smaller = std::min(a.height(), b.height());
   return smaller > 0 && overlap * 2 >= smaller;
 }
 

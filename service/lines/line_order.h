@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "service/picture/pixel_box.h"
+
 namespace ocr_service {
 
-struct RecognizedLine {
-  int left = 0, top = 0, right = 0, bottom = 0;
+struct RecognizedLine : PixelBox {
   std::string text;
   float confidence = 0;
 };

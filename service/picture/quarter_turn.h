@@ -2,6 +2,7 @@
 #pragma once
 
 #include "service/picture/grey_image.h"
+#include "service/picture/pixel_box.h"
 
 namespace ocr_service {
 
@@ -10,9 +11,6 @@ GreyImage turn_clockwise(const GreyImage &image, int quarter_turns);
 
 // A rectangle (right and bottom exclusive) of the picture that
 // turn_clockwise made, put back into the original picture of width x height.
-struct PixelBox {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
 PixelBox box_before_turn(const PixelBox &box, int quarter_turns, int width, int height);
 
 } // namespace ocr_service

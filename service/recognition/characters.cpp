@@ -1,6 +1,7 @@
 #include "service/recognition/characters.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "service/wire/utf8.h"
@@ -48,6 +49,14 @@ bool has_han(std::u32string_view text) {
 bool is_one_han(std::string_view utf8) {
   std::u32string text = utf8_to_u32(utf8);
   return text.size() == 1 && is_han(text[0]);
+}
+
+bool is_one_ascii_alnum(std::string_view utf8) {
+  return utf8.size() == 1 && std::isalnum(static_cast<unsigned char>(utf8[0]));
+}
+
+bool is_one_of(std::string_view utf8, std::string_view characters) {
+  return utf8.size() == 1 && characters.find(utf8[0]) != std::string_view::npos;
 }
 
 } // namespace ocr_service

@@ -24,4 +24,9 @@ bool has_han(std::string_view utf8);
 bool has_han(std::u32string_view text);
 bool is_one_han(std::string_view utf8);
 
+// Whether UTF-8 text is exactly one ASCII letter or digit, or exactly one of
+// the ASCII `characters`.
+bool is_one_ascii_alnum(std::string_view utf8);
+bool is_one_of(std::string_view utf8, std::string_view characters);
+
 } // namespace ocr_service

@@ -20,7 +20,7 @@ namespace {
 // "l" would look as wide as a space. A selection or a dark panel in a light
 // picture is light text on dark ground inside its box.
 struct InkTest {
-  int left = 0, top = 0, right = 0, bottom = 0; // the box within the picture
+  PixelBox area; // the box within the picture
   int threshold = 0;
   bool light_text = false, usable = false; // false: too little contrast to tell
   bool ink(int grey) const { return light_text ? grey > threshold : grey < threshold; }
@@ -28,10 +28,10 @@ struct InkTest {
 
 // The darkest and the lightest grey of a rectangle (right and bottom
 // exclusive) already inside the picture.
-std::pair<int, int> grey_range(const GreyImage &image, int left, int top, int right, int bottom) {
+std::pair<int, int> grey_range(const GreyImage &image, const PixelBox &area) {
   int darkest = 255, lightest = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x)
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
       darkest = std::min<int>(darkest, image.at(x, y)),
       lightest = std::max<int>(lightest, image.at(x, y));
   return {darkest, lightest};
@@ -39,17 +39,14 @@ std::pair<int, int> grey_range(const GreyImage &image, int left, int top, int ri
 
 InkTest ink_test(const GreyImage &image, const TextBox &box) {
   InkTest test;
-  test.left = std::clamp(box.left, 0, image.width);
-  test.right = std::clamp(box.right, test.left, image.width);
-  test.top = std::clamp(box.top, 0, image.height);
-  test.bottom = std::clamp(box.bottom, test.top, image.height);
-  auto [darkest, lightest] = grey_range(image, test.left, test.top, test.right, test.bottom);
+  test.area = box.clamped(image.width, image.height);
+  auto [darkest, lightest] = grey_range(image, test.area);
   if (lightest - darkest < 48)
     return test;
   int middle = (lightest + darkest) / 2;
   long dark_pixels = 0, pixels = 0;
-  for (int y = test.top; y < test.bottom; ++y)
-    for (int x = test.left; x < test.right; ++x)
+  for (int y = test.area.top; y < test.area.bottom; ++y)
+    for (int x = test.area.left; x < test.area.right; ++x)
       dark_pixels += image.at(x, y) < middle, ++pixels;
   test.light_text = dark_pixels * 2 > pixels;
   test.threshold =
@@ -69,10 +66,10 @@ InkColumns ink_columns(const GreyImage &image, const TextBox &box) {
   InkTest test = ink_test(image, box);
   if (!test.usable)
     return ink;
-  ink.inked.assign(static_cast<std::size_t>(box.right - box.left), false);
-  int first_row = test.bottom, last_row = test.top - 1;
-  for (int y = test.top; y < test.bottom; ++y) {
-    for (int x = test.left; x < test.right; ++x) {
+  ink.inked.assign(static_cast<std::size_t>(box.width()), false);
+  int first_row = test.area.bottom, last_row = test.area.top - 1;
+  for (int y = test.area.top; y < test.area.bottom; ++y) {
+    for (int x = test.area.left; x < test.area.right; ++x) {
       if (test.ink(image.at(x, y))) {
         ink.inked[static_cast<std::size_t>(x - box.left)] = true;
         first_row = std::min(first_row, y), last_row = std::max(last_row, y);
@@ -95,9 +92,10 @@ TextBox inked_part(const GreyImage &image, const TextBox &box) {
   int left = box.left + static_cast<int>(first - ink.inked.begin());
   int right = box.left + static_cast<int>(ink.inked.rend() - last);
   // A pixel of margin, as the line finder leaves around its lines.
-  return {std::max({box.left, left - 1, 0}), std::max({box.top, ink.first_row - 1, 0}),
-          std::min({box.right, right + 1, image.width}),
-          std::min({box.bottom, ink.first_row + ink.height + 1, image.height}), box.score};
+  return {{std::max({box.left, left - 1, 0}), std::max({box.top, ink.first_row - 1, 0}),
+           std::min({box.right, right + 1, image.width}),
+           std::min({box.bottom, ink.first_row + ink.height + 1, image.height})},
+          box.score};
 }
 
 namespace {
@@ -126,14 +124,6 @@ int usual_gap(const std::vector<int> &gaps) {
   return sorted[sorted.size() / 2];
 }
 
-bool is_one_of(const std::string &text, std::string_view characters) {
-  return text.size() == 1 && characters.find(text[0]) != std::string_view::npos;
-}
-
-bool is_ascii_alnum(const std::string &text) {
-  return text.size() == 1 && std::isalnum(static_cast<unsigned char>(text[0]));
-}
-
 // Characters that sit close together unless a wide gap parts them: a mark
 // after a letter, a digit, a shortcut's "+", a closing bracket or quote
 // ("end.", "Ctrl+,", ""main"."), two digits
@@ -142,11 +132,11 @@ bool is_ascii_alnum(const std::string &text) {
 bool tight_pair(const std::string &before, const std::string &after) {
   const std::string_view digits = "0123456789";
   if (is_one_of(after, ".,;:!?") &&
-      (is_ascii_alnum(before) || is_one_of(before, "+)\"'") || before == "”" || before == "’"))
+      (is_one_ascii_alnum(before) || is_one_of(before, "+)\"'") || before == "”" || before == "’"))
     return true;
   if (is_one_of(before, digits) && is_one_of(after, digits))
     return true;
-  return is_one_of(before, ".") && is_ascii_alnum(after) &&
+  return is_one_of(before, ".") && is_one_ascii_alnum(after) &&
          !std::isupper(static_cast<unsigned char>(after[0]));
 }
 
@@ -211,17 +201,21 @@ void hold_quotes_to_words(std::vector<ReadSymbol> &symbols) {
 
 } // namespace
 
-std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage &image,
-                                        const TextBox &box) {
-  std::vector<ReadSymbol> symbols;
-  InkColumns ink = ink_columns(image, box);
-  // The gap before each character but the first, spaces read left out, and
-  // the narrowest gap where the recogniser read a space itself. A space it
-  // missed between two Latin words is about as wide; a narrower gap (beside
-  // an "i" or "l" of a small font drawn without smoothing, at most three
-  // fifths of it) is none.
+namespace {
+
+// The gap before each character but the first, spaces read left out, and
+// the narrowest gap where the recogniser read a space itself. A space it
+// missed between two Latin words is about as wide; a narrower gap (beside
+// an "i" or "l" of a small font drawn without smoothing, at most three
+// fifths of it) is none.
+struct LineGaps {
   std::vector<int> gaps;
   int read_space = INT_MAX;
+  int usual = 0;
+};
+
+LineGaps gaps_of(const LearnedLine &line, const InkColumns &ink, const TextBox &box) {
+  LineGaps out;
   const LearnedLine::Character *before = nullptr;
   bool spaced = false;
   for (const LearnedLine::Character &c : line.characters) {
@@ -230,14 +224,26 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
       continue;
     }
     if (before) {
-      gaps.push_back(widest_gap(ink, middle(*before) - box.left, middle(c) - box.left));
+      out.gaps.push_back(widest_gap(ink, middle(*before) - box.left, middle(c) - box.left));
       if (spaced)
-        read_space = std::min(read_space, gaps.back());
+        out.read_space = std::min(out.read_space, out.gaps.back());
     }
     before = &c;
     spaced = false;
   }
-  int usual = usual_gap(gaps);
+  out.usual = usual_gap(out.gaps);
+  return out;
+}
+
+} // namespace
+
+std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage &image,
+                                        const TextBox &box) {
+  std::vector<ReadSymbol> symbols;
+  InkColumns ink = ink_columns(image, box);
+  LineGaps line_gaps = gaps_of(line, ink, box);
+  const std::vector<int> &gaps = line_gaps.gaps;
+  int read_space = line_gaps.read_space, usual = line_gaps.usual;
   std::vector<bool> paired = paired_quotes(line.characters);
   std::size_t gap_index = 0;
   const LearnedLine::Character *previous = nullptr;
@@ -253,7 +259,7 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     symbol.left = c.left, symbol.right = c.right, symbol.top = box.top, symbol.bottom = box.bottom;
     symbol.confidence = c.confidence * 100;
     int gap = previous ? gaps[gap_index++] : 0;
-    bool latin_pair = previous && is_ascii_alnum(previous->text) && is_ascii_alnum(c.text);
+    bool latin_pair = previous && is_one_ascii_alnum(previous->text) && is_one_ascii_alnum(c.text);
     // A dot between digits is a number's, a version's or an address's
     // ("192. 168" in a font whose dot and "1" leave wide margins), even where
     // the recogniser read a space.
@@ -262,9 +268,8 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
                      is_one_of(c.text, "0123456789");
     bool close_quote =
         previous && quote_beside_han(previous->text, previous_paired, c.text, paired[i]);
-    bool apart = previous && !in_number && !close_quote &&
-                 ink.height > 0 && gap * 4 >= ink.height &&
-                 gap * 2 >= usual * 3 &&
+    bool apart = previous && !in_number && !close_quote && ink.height > 0 &&
+                 gap * 4 >= ink.height && gap * 2 >= usual * 3 &&
                  (!tight_pair(previous->text, c.text) || gap * 2 >= ink.height) &&
                  (!latin_pair || read_space == INT_MAX || gap * 5 >= read_space * 3);
     // A full-width opening parenthesis leaves a wide margin on its inner
@@ -272,9 +277,7 @@ std::vector<ReadSymbol> learned_symbols(const LearnedLine &line, const GreyImage
     if (previous && previous->text == "(" && is_one_han(c.text) && ink.height > 0 &&
         gap * 5 >= ink.height)
       symbols.back().text = "（";
-    symbol.starts_word = symbols.empty() ||
-                         (after_space && !in_number && !close_quote) ||
-                         apart;
+    symbol.starts_word = symbols.empty() || (after_space && !in_number && !close_quote) || apart;
     after_space = false;
     previous = &c;
     previous_paired = paired[i];
@@ -291,15 +294,12 @@ namespace {
 // `cleaned`.
 std::pair<int, int> ink_kept(const ReadSymbol &symbol, const GreyImage &image,
                              const GreyImage &cleaned) {
-  int left = std::clamp(symbol.left, 0, image.width),
-      right = std::clamp(symbol.right, left, image.width);
-  int top = std::clamp(symbol.top, 0, image.height),
-      bottom = std::clamp(symbol.bottom, top, image.height);
-  auto [darkest, lightest] = grey_range(image, left, top, right, bottom);
+  PixelBox inside = symbol.clamped(image.width, image.height);
+  auto [darkest, lightest] = grey_range(image, inside);
   int threshold = lightest - (lightest - darkest) / 4;
   int ink = 0, kept = 0;
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) {
+  for (int y = inside.top; y < inside.bottom; ++y) {
+    for (int x = inside.left; x < inside.right; ++x) {
       if (image.at(x, y) >= threshold || lightest - darkest < 48)
         continue;
       ++ink;
@@ -308,7 +308,6 @@ std::pair<int, int> ink_kept(const ReadSymbol &symbol, const GreyImage &image,
   }
   return {ink, kept};
 }
-
 
 // An icon before a line, as the recogniser reads one ("口", "日", "回", a
 // bullet), followed by a gap and a word of two or more characters: "日 期"
@@ -346,65 +345,6 @@ bool drop_painted_over(std::vector<ReadSymbol> &symbols, const GreyImage &image,
   symbols.erase(symbols.begin());
   symbols.front().starts_word = true;
   return true;
-}
-
-namespace {
-
-// Below it a digit the recogniser read where the other reading has a sign
-// is the sign's.
-constexpr float kUnsureDigitConfidence = 80;
-
-} // namespace
-
-std::vector<ReadSymbol> with_euro_signs(std::vector<ReadSymbol> symbols) {
-  for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
-    bool after_word = i > 0 && !symbols[i].starts_word;
-    if (symbols[i].text == "e" && !after_word && is_one_of(symbols[i + 1].text, "0123456789") &&
-        !symbols[i + 1].starts_word)
-      symbols[i].text = "€";
-  }
-  return symbols;
-}
-
-bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                          const std::function<bool(const std::string &)> &unreadable, float sure) {
-  bool put = false;
-  for (const ReadSymbol &sign : other) {
-    if (sign.confidence < sure || sign.text.empty() || !unreadable(sign.text))
-      continue;
-    // What the recogniser read where the sign stands ("@" for "©", "TM" for
-    // "™", an unsure "6" for "€") gives way to it; a sure digit stays.
-    auto inside = [&sign](const ReadSymbol &s) {
-      int middle = (s.left + s.right) / 2;
-      bool digit = s.text.size() == 1 && std::isdigit(static_cast<unsigned char>(s.text[0]));
-      return middle >= sign.left && middle < sign.right &&
-             (!digit || s.confidence < kUnsureDigitConfidence);
-    };
-    auto first = std::find_if(symbols.begin(), symbols.end(), inside);
-    bool replaces = first != symbols.end();
-    bool starts_word = replaces && first->starts_word;
-    symbols.erase(std::remove_if(symbols.begin(), symbols.end(), inside), symbols.end());
-    int centre = (sign.left + sign.right) / 2;
-    auto next = std::find_if(symbols.begin(), symbols.end(), [centre](const ReadSymbol &s) {
-      return (s.left + s.right) / 2 > centre;
-    });
-    // A sign put into a gap joins the nearer of its neighbours: "€9735",
-    // "Brand®"; its own box is the true one, the recogniser's are rough.
-    if (!replaces) {
-      auto previous = next == symbols.begin() ? symbols.end() : next - 1;
-      int before = previous == symbols.end() ? INT_MAX : sign.left - previous->right;
-      int after = next == symbols.end() ? INT_MAX : next->left - sign.right;
-      if (after < before) {
-        starts_word = next->starts_word;
-        next->starts_word = false;
-      }
-    }
-    ReadSymbol placed = sign;
-    placed.starts_word = starts_word || symbols.empty();
-    symbols.insert(next, placed);
-    put = true;
-  }
-  return put;
 }
 
 namespace {
@@ -456,7 +396,7 @@ bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
   for (std::size_t start = 0; start < symbols.size();) {
     std::size_t end = start;
     std::string word;
-    while (end < symbols.size() && is_ascii_alnum(symbols[end].text) &&
+    while (end < symbols.size() && is_one_ascii_alnum(symbols[end].text) &&
            (end == start || !symbols[end].starts_word))
       word += symbols[end++].text;
     if (end == start) {
@@ -464,7 +404,7 @@ bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
       continue;
     }
     bool bounded =
-        end == symbols.size() || !is_ascii_alnum(symbols[end].text) || symbols[end].starts_word;
+        end == symbols.size() || !is_one_ascii_alnum(symbols[end].text) || symbols[end].starts_word;
     if (bounded && word.size() >= 3 && mostly_letters(word) && !is_word(word)) {
       for (const std::string &spelling : lookalike_spellings(word)) {
         if (!is_word(spelling))
@@ -541,50 +481,12 @@ bool join_split_words(std::vector<ReadSymbol> &symbols,
   return joined;
 }
 
-
-bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                        float sure) {
-  if (symbols.empty() || other.empty())
-    return false;
-  for (const ReadSymbol &s : symbols) {
-    for (char32_t c : utf8_to_u32(s.text)) {
-      if (is_cjk(c)) // the gaps of Chinese text are the recogniser's to read
-        return false;
-    }
-  }
-  std::vector<ReadSymbol> taken;
-  std::size_t next = 0;
-  bool changed = false;
-  for (const ReadSymbol &o : other) {
-    if (next < symbols.size() && o.text == symbols[next].text) {
-      ReadSymbol s = symbols[next++];
-      if (!taken.empty() && is_ascii_alnum(taken.back().text) && is_ascii_alnum(s.text) &&
-          s.starts_word != o.starts_word) {
-        s.starts_word = o.starts_word;
-        changed = true;
-      }
-      taken.push_back(std::move(s));
-    } else if (o.text == "." && o.confidence >= sure) {
-      taken.push_back(o);
-      changed = true;
-    } else {
-      return false;
-    }
-  }
-  if (next != symbols.size() || !changed)
-    return false;
-  taken.front().starts_word = true;
-  symbols = std::move(taken);
-  return true;
-}
-
-
 bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
                      const std::vector<ReadSymbol> &other, const TextBox &other_box) {
   if (symbols.empty() || other.empty())
     return false;
-  int height = std::min(box.bottom - box.top, other_box.bottom - other_box.top);
-  int shared_rows = std::min(box.bottom, other_box.bottom) - std::max(box.top, other_box.top);
+  int height = std::min(box.height(), other_box.height());
+  int shared_rows = box.overlap(other_box).height();
   bool overlap = box.left < other_box.right && other_box.left < box.right;
   if (!overlap || shared_rows * 2 < height)
     return false;
@@ -605,84 +507,22 @@ bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
   return true;
 }
 
-
-bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                      float unsure, float sure) {
-  auto letter = [](const std::string &t) {
-    return t.size() == 1 && std::isalpha(static_cast<unsigned char>(t[0]));
-  };
-  // A sign: no letter, digit, space or Chinese character.
-  auto sign = [](const std::string &t) {
-    std::u32string c = utf8_to_u32(t);
-    return c.size() == 1 && !is_cjk(c[0]) && c[0] > U' ' && c[0] != 0xFFFD &&
-           !(c[0] < 128 && std::isalnum(static_cast<int>(c[0])));
-  };
-  bool changed = false;
-  for (std::size_t i = 0; i < symbols.size(); ++i) {
-    ReadSymbol &s = symbols[i];
-    if (s.confidence >= unsure)
-      continue;
-    int centre = (s.left + s.right) / 2;
-    auto there = std::find_if(other.begin(), other.end(), [centre](const ReadSymbol &o) {
-      return o.left <= centre && centre < o.right;
-    });
-    if (there == other.end() || there->confidence < sure || there->text == s.text)
-      continue;
-    bool other_case = letter(s.text) && letter(there->text) &&
-                      std::tolower(static_cast<unsigned char>(s.text[0])) ==
-                          std::tolower(static_cast<unsigned char>(there->text[0]));
-    // A sign before a number read as a letter: "$73" as "S73".
-    bool before_number = i + 1 < symbols.size() && is_one_of(symbols[i + 1].text, "0123456789");
-    if (other_case || (sign(there->text) && (sign(s.text) || (letter(s.text) && before_number)))) {
-      s.text = there->text;
-      changed = true;
-    }
-  }
-  return changed;
-}
-
-
-bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                     float sure, int reach) {
-  auto centre = [](const ReadSymbol &s) { return (s.left + s.right) / 2; };
-  auto near = [&](const ReadSymbol &a, const ReadSymbol &b) {
-    return a.text == b.text && std::abs(centre(a) - centre(b)) <= reach;
-  };
-  bool put = false;
-  for (std::size_t k = 1; k + 1 < other.size(); ++k) {
-    const ReadSymbol &dot = other[k];
-    if (dot.text != "." || dot.confidence < sure || !is_ascii_alnum(other[k - 1].text) ||
-        !is_ascii_alnum(other[k + 1].text) || other[k + 1].starts_word)
-      continue;
-    for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
-      if (near(symbols[i], other[k - 1]) && near(symbols[i + 1], other[k + 1])) {
-        ReadSymbol placed = dot;
-        placed.starts_word = false;
-        symbols[i + 1].starts_word = false;
-        symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(i) + 1, placed);
-        put = true;
-        break;
-      }
-    }
-  }
-  return put;
-}
-
 namespace {
 
 // The eight-connected pieces of the box's ink, in picture coordinates.
 std::vector<Component> ink_pieces(const GreyImage &image, const InkTest &test) {
   Mask mask;
-  mask.width = test.right - test.left, mask.height = test.bottom - test.top;
+  mask.width = test.area.width(), mask.height = test.area.height();
   if (!test.usable || mask.width <= 0 || mask.height <= 0)
     return {};
   mask.ink.resize(static_cast<std::size_t>(mask.width) * static_cast<std::size_t>(mask.height));
   for (int y = 0; y < mask.height; ++y)
     for (int x = 0; x < mask.width; ++x)
-      mask.at(x, y) = test.ink(image.at(test.left + x, test.top + y));
+      mask.at(x, y) = test.ink(image.at(test.area.left + x, test.area.top + y));
   std::vector<Component> pieces = components_of(mask);
   for (Component &c : pieces)
-    c.left += test.left, c.right += test.left, c.top += test.top, c.bottom += test.top;
+    c.left += test.area.left, c.right += test.area.left, c.top += test.area.top,
+        c.bottom += test.area.top;
   return pieces;
 }
 
@@ -692,7 +532,7 @@ bool shows_dot_in_word(const std::vector<ReadSymbol> &symbols, const GreyImage &
                        const TextBox &box) {
   std::vector<std::pair<int, int>> between; // middles of letter pairs of a word
   for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
-    if (is_ascii_alnum(symbols[i].text) && is_ascii_alnum(symbols[i + 1].text) &&
+    if (is_one_ascii_alnum(symbols[i].text) && is_one_ascii_alnum(symbols[i + 1].text) &&
         !symbols[i + 1].starts_word)
       between.emplace_back((symbols[i].left + symbols[i].right) / 2,
                            (symbols[i + 1].left + symbols[i + 1].right) / 2);

@@ -50,30 +50,6 @@ bool mend_lookalike_letters(std::vector<ReadSymbol> &symbols,
 bool join_split_words(std::vector<ReadSymbol> &symbols,
                       const std::function<bool(const std::string &)> &is_word);
 
-// Signs the learned recogniser cannot read (its key list lacks €, © and £)
-// or often misreads (®, ™), read by another model in the same line: each
-// one the other model is sure of (`sure`, 0-100) replaces what the
-// recogniser read where it stands ("@" for "©", "TM" for "™"), or goes into
-// the gap it stands in, taking over the start of the word it joins ("单价
-// 9735" and a "€" before the "9" make "单价 €9735"). True when one was put.
-// The Chinese model of Tesseract reads a euro sign as a small "e": one that
-// starts a word and is followed by a digit is the sign ("e628").
-std::vector<ReadSymbol> with_euro_signs(std::vector<ReadSymbol> symbols);
-
-bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                          const std::function<bool(const std::string &)> &unreadable, float sure);
-
-// A Latin line (no Chinese character, no sign) that Tesseract's models read
-// with the same characters: the recogniser's word gaps in small fonts split
-// words ("envi ronment", "POSI X") and join them where Tesseract's word
-// finding does not, and it leaves out dots Tesseract reads ("wait..." as
-// "wait.", "Inc." as "Inc"). Between two letters or digits Tesseract's word
-// starts are taken (a dot's neighbours keep theirs: Tesseract reads
-// "192. 168"), and each dot it is sure of (`sure`, 0-100) that the
-// recogniser left out is put in. True when the line changed.
-bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                        float sure);
-
 // The detector's boxes of one row may overlap, and both readings then hold
 // the character they share ("2016.08.04" and "4 16:06:04"): the start of
 // the right box's reading (or the end of the left one's) is dropped when it
@@ -81,22 +57,6 @@ bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<Read
 // line's height away. True when one was.
 bool drop_read_twice(std::vector<ReadSymbol> &symbols, const TextBox &box,
                      const std::vector<ReadSymbol> &other, const TextBox &other_box);
-
-// Where the recogniser is unsure of a letter's case or of a sign (below
-// `unsure`, 0-100) and Tesseract's models read the same place surely (at
-// least `sure`) as the letter in the other case or as another sign, theirs
-// is taken: "clear" for a capital "C" drawn small, "+" for "±", and a letter
-// before a number where Tesseract reads a sign ("S73" for "$73"). True when
-// one was.
-bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                      float unsure, float sure);
-
-// A dot the recogniser left out between two letters or digits of a word
-// among Chinese ("Node.js" read "Nodejs"): one Tesseract read surely (at
-// least `sure`) between the same two characters, each within `reach` pixels
-// of where the recogniser read it, is put in. True when one was.
-bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
-                     float sure, int reach);
 
 // Whether the picture shows a dot the recogniser may have left out: a small
 // blot of ink low in the line, apart from every other, between the middles

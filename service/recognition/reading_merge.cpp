@@ -1,6 +1,9 @@
 #include "service/recognition/reading_merge.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
 
 #include "service/recognition/characters.h"
 #include "service/wire/utf8.h"
@@ -364,6 +367,164 @@ bool put_latin_words(std::vector<ReadSymbol> &symbols, const std::vector<ReadSym
   for (const LatinWord &word : words)
     changed = put_latin_word(symbols, evidence, word) || changed;
   return changed;
+}
+
+// Tesseract's reading of a line merged into the learned recogniser's.
+
+namespace {
+
+// Below it a digit the recogniser read where the other reading has a sign
+// is the sign's.
+constexpr float kUnsureDigitConfidence = 80;
+
+} // namespace
+
+std::vector<ReadSymbol> with_euro_signs(std::vector<ReadSymbol> symbols) {
+  for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+    bool after_word = i > 0 && !symbols[i].starts_word;
+    if (symbols[i].text == "e" && !after_word && is_one_of(symbols[i + 1].text, "0123456789") &&
+        !symbols[i + 1].starts_word)
+      symbols[i].text = "€";
+  }
+  return symbols;
+}
+
+bool put_unreadable_signs(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                          const std::function<bool(const std::string &)> &unreadable, float sure) {
+  bool put = false;
+  for (const ReadSymbol &sign : other) {
+    if (sign.confidence < sure || sign.text.empty() || !unreadable(sign.text))
+      continue;
+    // What the recogniser read where the sign stands ("@" for "©", "TM" for
+    // "™", an unsure "6" for "€") gives way to it; a sure digit stays.
+    auto inside = [&sign](const ReadSymbol &s) {
+      int middle = (s.left + s.right) / 2;
+      bool digit = s.text.size() == 1 && std::isdigit(static_cast<unsigned char>(s.text[0]));
+      return middle >= sign.left && middle < sign.right &&
+             (!digit || s.confidence < kUnsureDigitConfidence);
+    };
+    auto first = std::find_if(symbols.begin(), symbols.end(), inside);
+    bool replaces = first != symbols.end();
+    bool starts_word = replaces && first->starts_word;
+    symbols.erase(std::remove_if(symbols.begin(), symbols.end(), inside), symbols.end());
+    int centre = (sign.left + sign.right) / 2;
+    auto next = std::find_if(symbols.begin(), symbols.end(), [centre](const ReadSymbol &s) {
+      return (s.left + s.right) / 2 > centre;
+    });
+    // A sign put into a gap joins the nearer of its neighbours: "€9735",
+    // "Brand®"; its own box is the true one, the recogniser's are rough.
+    if (!replaces) {
+      auto previous = next == symbols.begin() ? symbols.end() : next - 1;
+      int before = previous == symbols.end() ? INT_MAX : sign.left - previous->right;
+      int after = next == symbols.end() ? INT_MAX : next->left - sign.right;
+      if (after < before) {
+        starts_word = next->starts_word;
+        next->starts_word = false;
+      }
+    }
+    ReadSymbol placed = sign;
+    placed.starts_word = starts_word || symbols.empty();
+    symbols.insert(next, placed);
+    put = true;
+  }
+  return put;
+}
+
+bool take_latin_reading(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                        float sure) {
+  if (symbols.empty() || other.empty())
+    return false;
+  for (const ReadSymbol &s : symbols) {
+    for (char32_t c : utf8_to_u32(s.text)) {
+      if (is_cjk(c)) // the gaps of Chinese text are the recogniser's to read
+        return false;
+    }
+  }
+  std::vector<ReadSymbol> taken;
+  std::size_t next = 0;
+  bool changed = false;
+  for (const ReadSymbol &o : other) {
+    if (next < symbols.size() && o.text == symbols[next].text) {
+      ReadSymbol s = symbols[next++];
+      if (!taken.empty() && is_one_ascii_alnum(taken.back().text) && is_one_ascii_alnum(s.text) &&
+          s.starts_word != o.starts_word) {
+        s.starts_word = o.starts_word;
+        changed = true;
+      }
+      taken.push_back(std::move(s));
+    } else if (o.text == "." && o.confidence >= sure) {
+      taken.push_back(o);
+      changed = true;
+    } else {
+      return false;
+    }
+  }
+  if (next != symbols.size() || !changed)
+    return false;
+  taken.front().starts_word = true;
+  symbols = std::move(taken);
+  return true;
+}
+
+bool take_surer_marks(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                      float unsure, float sure) {
+  auto letter = [](const std::string &t) {
+    return t.size() == 1 && std::isalpha(static_cast<unsigned char>(t[0]));
+  };
+  // A sign: no letter, digit, space or Chinese character.
+  auto sign = [](const std::string &t) {
+    std::u32string c = utf8_to_u32(t);
+    return c.size() == 1 && !is_cjk(c[0]) && c[0] > U' ' && c[0] != 0xFFFD &&
+           !(c[0] < 128 && std::isalnum(static_cast<int>(c[0])));
+  };
+  bool changed = false;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    ReadSymbol &s = symbols[i];
+    if (s.confidence >= unsure)
+      continue;
+    int centre = (s.left + s.right) / 2;
+    auto there = std::find_if(other.begin(), other.end(), [centre](const ReadSymbol &o) {
+      return o.left <= centre && centre < o.right;
+    });
+    if (there == other.end() || there->confidence < sure || there->text == s.text)
+      continue;
+    bool other_case = letter(s.text) && letter(there->text) &&
+                      std::tolower(static_cast<unsigned char>(s.text[0])) ==
+                          std::tolower(static_cast<unsigned char>(there->text[0]));
+    // A sign before a number read as a letter: "$73" as "S73".
+    bool before_number = i + 1 < symbols.size() && is_one_of(symbols[i + 1].text, "0123456789");
+    if (other_case || (sign(there->text) && (sign(s.text) || (letter(s.text) && before_number)))) {
+      s.text = there->text;
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool put_missed_dots(std::vector<ReadSymbol> &symbols, const std::vector<ReadSymbol> &other,
+                     float sure, int reach) {
+  auto centre = [](const ReadSymbol &s) { return (s.left + s.right) / 2; };
+  auto near = [&](const ReadSymbol &a, const ReadSymbol &b) {
+    return a.text == b.text && std::abs(centre(a) - centre(b)) <= reach;
+  };
+  bool put = false;
+  for (std::size_t k = 1; k + 1 < other.size(); ++k) {
+    const ReadSymbol &dot = other[k];
+    if (dot.text != "." || dot.confidence < sure || !is_one_ascii_alnum(other[k - 1].text) ||
+        !is_one_ascii_alnum(other[k + 1].text) || other[k + 1].starts_word)
+      continue;
+    for (std::size_t i = 0; i + 1 < symbols.size(); ++i) {
+      if (near(symbols[i], other[k - 1]) && near(symbols[i + 1], other[k + 1])) {
+        ReadSymbol placed = dot;
+        placed.starts_word = false;
+        symbols[i + 1].starts_word = false;
+        symbols.insert(symbols.begin() + static_cast<std::ptrdiff_t>(i) + 1, placed);
+        put = true;
+        break;
+      }
+    }
+  }
+  return put;
 }
 
 } // namespace ocr_service

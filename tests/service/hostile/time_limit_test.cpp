@@ -16,7 +16,7 @@
 #include "service/learned/learned_reader.h"
 #include "service/picture/image_decode.h"
 #include "service/recognition/left_behind.h"
-#include "service/recognition/tesseract_engine.h"
+#include "service/recognition/recognizer.h"
 #include "tests/service/support/fake_engines.h"
 #include "tests/service/support/grey_bmp.h"
 #include "tests/service/support/hostile_pictures.h"
@@ -180,7 +180,7 @@ GreyImage dot_grid(int side) {
 }
 
 TEST(TimeLimitTest, TesseractStopsASlowPictureWithTheInternalError) {
-  TestServer server(1, 4, [] { return std::make_unique<TesseractEngine>(""); });
+  TestServer server(1, 4, [] { return std::make_unique<Recognizer>(""); });
   server.set_job_time_limit(std::chrono::seconds(2));
   Reply reply = server.recognize("accurate_basic", grey_bmp(dot_grid(1024)));
   EXPECT_EQ(reply.status, 200);
@@ -215,8 +215,7 @@ GreyImage bar_lines(int width, int height) {
 TEST(TimeLimitTest, LearnedReadingStopsWithTheInternalError) {
   ASSERT_EQ(learned_engine_problem(LUMISCRIBE_LEARNED_DIR), "")
       << "the learned engine is missing; run scripts/setup";
-  TestServer server(1, 4,
-                    [] { return std::make_unique<TesseractEngine>("", LUMISCRIBE_LEARNED_DIR); });
+  TestServer server(1, 4, [] { return std::make_unique<Recognizer>("", LUMISCRIBE_LEARNED_DIR); });
   server.set_job_time_limit(std::chrono::seconds(1));
   // About 60 lines of bars, read well past the limit on any machine.
   Reply reply = server.recognize("accurate_basic", grey_bmp(bar_lines(1900, 1900)));
@@ -264,8 +263,7 @@ TEST(TimeLimitTest, AWorkerIsFreeSoonAfterAHostilePictureIsStopped) {
        error_body(282000, "internal error")},
   };
   constexpr auto kLimit = std::chrono::seconds(8);
-  TestServer server(1, 4,
-                    [] { return std::make_unique<TesseractEngine>("", LUMISCRIBE_LEARNED_DIR); });
+  TestServer server(1, 4, [] { return std::make_unique<Recognizer>("", LUMISCRIBE_LEARNED_DIR); });
   server.set_job_time_limit(kLimit);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,7 +12,7 @@
 #include "service/learned/learned_reader.h"
 #include "service/picture/image_decode.h"
 #include "service/picture/image_probe.h"
-#include "service/recognition/tesseract_engine.h"
+#include "service/recognition/recognizer.h"
 #include "tests/service/support/grey_bmp.h"
 #include "tests/service/support/test_server.h"
 
@@ -116,7 +116,7 @@ protected:
     quiet_image_library();
     problem_ = new std::string(learned_engine_problem(LUMISCRIBE_LEARNED_DIR));
     server_ = new TestServer(
-        1, 8, [] { return std::make_unique<TesseractEngine>("", LUMISCRIBE_LEARNED_DIR); });
+        1, 8, [] { return std::make_unique<Recognizer>("", LUMISCRIBE_LEARNED_DIR); });
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -168,8 +168,7 @@ TEST_F(FramedTextTest, ReadsTextInsideFramesCellsAfterIconsAndOnDarkPanels) {
 TEST(LearnedFallbackTest, WithoutTheLearnedEngineLinesStillReadRight) {
   limit_engine_threads();
   EXPECT_NE(learned_engine_problem("/nonexistent/learned"), "");
-  TestServer server(1, 4,
-                    [] { return std::make_unique<TesseractEngine>("", "/nonexistent/learned"); });
+  TestServer server(1, 4, [] { return std::make_unique<Recognizer>("", "/nonexistent/learned"); });
   struct Case {
     const char *picture, *text;
   } cases[] = {{"chinese_line.png", kChinese}, {"english_line.jpg", kEnglish}};

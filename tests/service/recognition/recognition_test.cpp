@@ -9,7 +9,7 @@
 
 #include "service/picture/image_decode.h"
 #include "service/picture/quarter_turn.h"
-#include "service/recognition/tesseract_engine.h"
+#include "service/recognition/recognizer.h"
 #include "tests/service/support/grey_bmp.h"
 #include "tests/service/support/test_server.h"
 
@@ -21,7 +21,7 @@ protected:
   static void SetUpTestSuite() {
     limit_engine_threads();
     quiet_image_library();
-    server_ = new TestServer(2, 8, [] { return std::make_unique<TesseractEngine>(""); });
+    server_ = new TestServer(2, 8, [] { return std::make_unique<Recognizer>(""); });
   }
   static void TearDownTestSuite() {
     delete server_;
