@@ -73,4 +73,9 @@ bool work_left_behind() {
   return works_left_behind.load() > 0;
 }
 
+std::shared_ptr<void> &job_models_kept() {
+  thread_local std::shared_ptr<void> kept;
+  return kept;
+}
+
 } // namespace ocr_service

@@ -25,7 +25,9 @@ bool work_left_behind();
 
 // What the job the calling thread runs reads with (its models, and the pool
 // they go back to), for a work left behind to keep. The engine sets it around
-// each job, as the worker sets the job's deadline.
-inline thread_local std::shared_ptr<void> job_models_kept;
+// each job, as the worker sets the job's deadline. (A function, not an inline
+// thread_local variable: MinGW defines such a variable's initialiser in every
+// file that uses it.)
+std::shared_ptr<void> &job_models_kept();
 
 } // namespace ocr_service

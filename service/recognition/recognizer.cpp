@@ -52,12 +52,12 @@ RecognitionOutcome Recognizer::recognize(const RecognitionJob &job) {
   };
   auto kept = std::make_shared<Kept>(Kept{pool_, pool_->acquire()});
   models_ = &*kept->lease;
-  job_models_kept = std::move(kept);
+  job_models_kept() = std::move(kept);
   struct Forget {
     TesseractModels *&models;
     ~Forget() {
       models = nullptr;
-      job_models_kept.reset();
+      job_models_kept().reset();
     }
   } forget{models_};
   return recognize_with_models(job);

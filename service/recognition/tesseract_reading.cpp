@@ -142,7 +142,7 @@ bool recognize_in_time(tesseract::TessBaseAPI &api) {
     omp_set_num_threads(1);
     recognize();
   };
-  if (!run_unless_left_behind(on_own_thread, job_models_kept))
+  if (!run_unless_left_behind(on_own_thread, job_models_kept()))
     recognize();
   return *status == 0;
 }
